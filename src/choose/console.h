@@ -1,0 +1,24 @@
+// Choosing one entry of a list of matches or of the directory stack.
+#pragma once
+
+#include <cstdio>
+
+#include "core/text.h"
+#include "stack/kelstack.h"
+
+namespace kel {
+
+// Offers a list of two or more matches. Returns a 1-based position in the list, which is left
+// sorted; anything outside 1..size means nothing was chosen.
+int chooseMatch(nameset* list, bool perfect, bool useNumbers, bool useStdout);
+
+// Offers the stack. Returns the chosen slot (also made current) or -1.
+int showStack(KelStack* stack, bool useNumbers, bool useStdout);
+
+// The numbered console list for exactly one of `list` and `stack`.
+int chooseOnConsole(nameset* list, KelStack* stack, bool perfect, std::FILE* in = stdin);
+
+// One answer line from `in`, converted like atoi; 0 for an empty line, end of input or an error.
+int readNumber(std::FILE* in = stdin);
+
+}  // namespace kel

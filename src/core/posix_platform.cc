@@ -1,0 +1,374 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/platform.h"
+
+namespace kel {
+
+namespace {
+
+PosixPlatform& defaultPlatform() {
+  static PosixPlatform platform;
+  return platform;
+}
+
+Platform* current = nullptr;
+
+bool hasDrivePrefix(const std::string& path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
+
+int driveNumber(char letter) {
+  return (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
+}
+
+// Closes a descriptor on every way out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool writeAll(int fd, const char* data, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+class PosixInputFile : public InputFile {
+ public:
+  explicit PosixInputFile(int fd) : fd_(fd) {}
+  long read(char* buf, size_t n) override {
+    for (;;) {
+      ssize_t r = ::read(fd_.get(), buf, n);
+      if (r < 0 && errno == EINTR) continue;
+      return static_cast<long>(r);
+    }
+  }
+
+ private:
+  Fd fd_;
+};
+
+// Buffers writes and hands them to the kernel in large, line-aligned pieces (callers write
+// whole lines).
+class BufferedOutput : public OutputFile {
+ public:
+  explicit BufferedOutput(int fd) : fd_(fd) {}
+  bool write(std::string_view data) override {
+    if (failed_) return false;
+    buffer_.append(data);
+    if (buffer_.size() >= kFlushAt) flush();
+    return !failed_;
+  }
+
+ protected:
+  static constexpr size_t kFlushAt = 1 << 18;
+  void flush() {
+    if (!failed_ && !buffer_.empty() && !writeAll(fd_.get(), buffer_.data(), buffer_.size()))
+      failed_ = true;
+    buffer_.clear();
+  }
+  Fd fd_;
+  bool failed_ = false;
+  std::string buffer_;
+};
+
+class AppendFile : public BufferedOutput {
+ public:
+  using BufferedOutput::BufferedOutput;
+  bool commit() override {
+    flush();
+    int fd = fd_.release();
+    if (fd >= 0 && ::close(fd) != 0) failed_ = true;
+    return !failed_;
+  }
+};
+
+class ReplaceFile : public BufferedOutput {
+ public:
+  ReplaceFile(int fd, std::string temp, std::string target, mode_t mode)
+      : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {}
+  ~ReplaceFile() override {
+    if (!done_) ::unlink(temp_.c_str());
+  }
+  bool commit() override {
+    if (done_) return !failed_;
+    flush();
+    if (!failed_ && ::fchmod(fd_.get(), mode_) != 0) failed_ = true;
+    if (!failed_ && ::fsync(fd_.get()) != 0) failed_ = true;
+    int fd = fd_.release();
+    if (::close(fd) != 0) failed_ = true;
+    if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
+    if (failed_) ::unlink(temp_.c_str());
+    done_ = true;
+    return !failed_;
+  }
+
+ private:
+  std::string temp_;
+  std::string target_;
+  mode_t mode_;
+  bool done_ = false;
+};
+
+// The file a replacement of `path` must take the place of: a symbolic link's final target.
+std::string replacementTarget(const std::string& path) {
+  std::string target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::string link(PATH_MAX, '\0');
+    ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+    if (n <= 0) break;
+    link.resize(static_cast<size_t>(n));
+    if (link[0] != '/') {
+      auto slash = target.rfind('/');
+      if (slash != std::string::npos) link = target.substr(0, slash + 1) + link;
+    }
+    target = link;
+  }
+  return target;
+}
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// One level of the walk: visits `path` (open as `fd`), then each subdirectory in the order the
+// directory listed them. `buf` is a shared scratch buffer for directory entries: a level reads
+// all its entries before it descends, so one buffer serves every level.
+bool walkLevel(int dirFd, std::string& path, const DirVisitor& visit, std::vector<char>& buf) {
+  Fd fd(dirFd);
+  WalkAction action = visit(path);
+  if (action == WalkAction::Stop) return false;
+  if (action == WalkAction::Prune) return true;
+
+  std::vector<std::string> children;
+  for (;;) {
+    ssize_t n = ::getdents64(fd.get(), buf.data(), buf.size());
+    if (n <= 0) break;
+    for (ssize_t off = 0; off < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buf.data() + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      bool isDir = d->d_type == DT_DIR;
+      if (d->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isDir = ::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      if (isDir) children.emplace_back(name);
+    }
+  }
+
+  const size_t base = path.size();
+  for (const auto& name : children) {
+    if (base == 0 || path[base - 1] != '/') path += '/';
+    path += name;
+    int child = ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool keepGoing = child < 0 || walkLevel(child, path, visit, buf);
+    path.resize(base);
+    if (!keepGoing) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
+
+ScopedPlatform::ScopedPlatform(Platform& p) : previous_(current) { current = &p; }
+ScopedPlatform::~ScopedPlatform() { current = previous_; }
+
+PosixPlatform::PosixPlatform(DriveTable drives, bool dosSeparators)
+    : drives_(std::move(drives)), dosSeparators_(dosSeparators) {}
+
+std::string PosixPlatform::real(const std::string& path) const {
+  if (drives_.empty()) return path;
+  if (hasDrivePrefix(path)) {
+    auto it = drives_.find(driveNumber(path[0]));
+    if (it == drives_.end()) return path;
+    std::string rest = path.substr(2);
+    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
+    return it->second + (rest == "/" ? "" : rest);
+  }
+  if (!path.empty() && path[0] == '/' && currentDrive_ >= 0) {
+    return drives_.at(currentDrive_) + (path == "/" ? "" : path);
+  }
+  return path;
+}
+
+std::optional<std::string> PosixPlatform::getenv(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+std::optional<std::string> PosixPlatform::getcwd() {
+  std::string buf(PATH_MAX, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
+  buf.resize(std::strlen(buf.c_str()));
+  if (currentDrive_ >= 0) {
+    const std::string& root = drives_.at(currentDrive_);
+    if (buf.compare(0, root.size(), root) == 0 &&
+        (buf.size() == root.size() || buf[root.size()] == '/')) {
+      std::string rest = buf.substr(root.size());
+      return std::string(1, static_cast<char>('a' + currentDrive_)) + ":" +
+             (rest.empty() ? "/" : rest);
+    }
+  }
+  return buf;
+}
+
+int PosixPlatform::chdir(const std::string& path) {
+  if (hasDrivePrefix(path)) {
+    auto it = drives_.find(driveNumber(path[0]));
+    if (it != drives_.end()) {
+      currentDrive_ = it->first;
+      if (path.size() == 2) return ::chdir(it->second.c_str());
+    }
+  }
+  return ::chdir(real(path).c_str());
+}
+
+int PosixPlatform::getdisk() { return currentDrive_; }
+
+void PosixPlatform::setdisk(int drive) {
+  auto it = drives_.find(drive);
+  if (it == drives_.end()) return;
+  if (currentDrive_ != drive) {
+    currentDrive_ = drive;
+    if (::chdir(it->second.c_str()) != 0) return;
+  }
+}
+
+bool PosixPlatform::hasDrive(int drive) { return drives_.count(drive) != 0; }
+
+bool PosixPlatform::backslashIsSeparator() { return dosSeparators_; }
+
+int PosixPlatform::mkdir(const std::string& path) { return ::mkdir(real(path).c_str(), 0777); }
+
+int PosixPlatform::rmdir(const std::string& path) { return ::rmdir(real(path).c_str()); }
+
+int PosixPlatform::remove(const std::string& path) { return ::unlink(real(path).c_str()); }
+
+static PathKind kindOf(int rc, const struct stat& st) {
+  if (rc != 0) return PathKind::Missing;
+  return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::File;
+}
+
+PathKind PosixPlatform::stat(const std::string& path) {
+  struct stat st;
+  int rc = ::stat(real(path).c_str(), &st);
+  return kindOf(rc, st);
+}
+
+PathKind PosixPlatform::lstat(const std::string& path) {
+  struct stat st;
+  int rc = ::lstat(real(path).c_str(), &st);
+  return kindOf(rc, st);
+}
+
+bool PosixPlatform::canOpenDir(const std::string& path) {
+  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& path) {
+  DIR* dir = ::opendir(real(path).c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<DirEntry> entries;
+  while (struct dirent* d = ::readdir(dir)) {
+    const char* name = d->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    bool isDir = d->d_type == DT_DIR;
+    if (d->d_type == DT_UNKNOWN) {
+      struct stat st;
+      isDir = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    entries.push_back({name, isDir});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) {
+  int fd = ::open(real(start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string path = start;
+  std::vector<char> buf(1 << 16);
+  walkLevel(fd, path, visit, buf);
+  return true;
+}
+
+std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path) {
+  int fd = ::open(real(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path) {
+  int fd = ::open(real(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<AppendFile>(fd);
+}
+
+std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path) {
+  std::string target = replacementTarget(real(path));
+  std::string dir = directoryOf(target);
+  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  mode_t mode;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  return std::make_unique<ReplaceFile>(fd, std::move(temp), std::move(target), mode);
+}
+
+}  // namespace kel

@@ -1,0 +1,451 @@
+#include "driver/driver.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "choose/console.h"
+#include "core/platform.h"
+#include "core/text.h"
+#include "driver/paths.h"
+#include "driver/texts.h"
+#include "match/treedata.h"
+#include "stack/kelstack.h"
+
+namespace kel {
+
+namespace {
+
+// Everything one run knows. Flags are as the command line left them.
+struct Run {
+  bool useHome = false;
+  std::string homeDir;
+  std::string treeFile;
+  std::string extraFile;
+  std::string banFile;
+  std::string aliasFile;
+  std::string stackFile;
+  std::string scanRoot;
+
+  bool quiet = true;
+  bool quieter = false;
+  bool ignoreCase = true;
+  bool wildOnly = false;
+  bool useNumbers = false;
+  bool useStdout = false;
+  bool justGo = false;
+  bool keepPaths = false;
+  bool directCd = false;
+  int graphics = 0;  // 1 browse the tree, 2 dump it
+  bool useDefaultTree = true;
+  bool actionDone = false;
+  bool stackRead = false;
+  bool goToStackTarget = false;
+  bool abortChoice = false;
+
+  std::string stackTarget;
+  std::string dirName;
+  std::string targetDir;
+
+  std::unique_ptr<nameset> perfectList = namesetNew();
+  std::unique_ptr<nameset> wildList = namesetNew();
+  std::unique_ptr<nameset> extraTreeFiles = namesetNew();
+  std::unique_ptr<nameset> banList = namesetNew();
+  std::unique_ptr<nameset> relativeTreeFiles = namesetNew();
+  std::unique_ptr<nameset> excludeList = namesetNew();
+  std::unique_ptr<KelStack> stack = KelStackNew(10);
+};
+
+// A path argument as a path buffer holds it: at most DD_MAXDIR - 1 characters.
+std::string fitted(std::string_view s) {
+  return std::string(s.substr(0, static_cast<size_t>(DD_MAXDIR - 1)));
+}
+
+std::string cleaned(std::string_view s) {
+  std::string path = fitted(s);
+  kel_fixpath(path);
+  return path;
+}
+
+std::string inDirectory(const std::string& dir, const char* name) {
+  if (!dir.empty() && dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+void startUp(Run& r) {
+  auto home = sys().getenv("KELHOME");
+  if (!home) home = sys().getenv("HOME");
+  r.useHome = home.has_value();
+  r.homeDir = r.useHome ? cleaned(*home) : "/";
+  r.treeFile = inDirectory(r.homeDir, "treedata.kel");
+  r.extraFile = inDirectory(r.homeDir, "extra.kel");
+  r.banFile = inDirectory(r.homeDir, "ban.kel");
+  r.aliasFile = inDirectory(r.homeDir, "alias.kel");
+  // Without a home directory the stack lives on drive c: where drives exist, else in "/".
+  r.stackFile = r.useHome                ? inDirectory(r.homeDir, "stack.kel")
+                : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
+                                            : "/stack.kel";
+  r.scanRoot = r.homeDir;
+  readPathFile(r.banFile, r.banList.get());
+}
+
+// Hands the final directory to the calling shell through the file named by KELGOFILE.
+void handOff() {
+  auto goFile = sys().getenv("KELGOFILE");
+  if (!goFile || goFile->empty()) return;
+  auto cwd = sys().getcwd();
+  if (!cwd) return;
+  auto out = sys().openReplace(*goFile);
+  if (!out || !out->write(*cwd + "\n") || !out->commit())
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n", goFile->c_str());
+}
+
+void printArrow(const Run& r) {
+  if (!r.quieter && !r.justGo) std::printf("-> %s\n", r.targetDir.c_str());
+}
+
+// Stack steps and the stack file: the directory stack is not kept yet, so the file is never
+// read or written and a step yields no directory.
+void ensureStackRead(Run& r) { r.stackRead = true; }
+void stackStep(Run& r, bool /*back*/, int /*n*/) { ensureStackRead(r); }
+// False when the user cancelled the choice.
+bool stackChoose(Run& r) {
+  ensureStackRead(r);
+  return true;
+}
+void rememberDirectory(Run& /*r*/) {}
+void saveStack(Run& /*r*/) {}
+
+// Records the directory just entered as the newest stack entry and hands it to the shell.
+void recordNewDirectory(Run& r) {
+  std::string cwd = currentPath(true);
+  if (cwd.find('/') != std::string::npos) {
+    r.targetDir = cwd;
+    rememberDirectory(r);
+    saveStack(r);
+  }
+  handOff();
+}
+
+// Jobs that write data files: appending the current directory, scanning, making and removing
+// directories. They are not part of this build yet: each is a no-op that still counts as a job
+// done, so a command line of jobs alone ends without changing directory.
+void appendCurrentPath(Run& /*r*/, const std::string& /*file*/, bool /*parents*/) {}
+void scanInto(Run& /*r*/, std::string& /*start*/, std::string& /*file*/, bool /*relative*/,
+              bool /*append*/) {}
+void makeDirectory(Run& /*r*/, const std::string& /*path*/) {}
+void removeDirectory(Run& /*r*/, const std::string& /*path*/, bool /*recursive*/) {}
+void buildMissingTree(Run& /*r*/) {}
+// Searching the tree-data and alias files: not part of this build yet, so nothing is found
+// there and only an existing directory of that name can be entered.
+void searchAll(Run& /*r*/) {}
+void dropStalePath(Run& /*r*/) {}
+
+void aliasEntry(Run& r) {
+  std::fputs("Kel: Enter alias for current directory: ", stdout);
+  std::fflush(stdout);
+  char line[256];
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return;
+  size_t n = std::strlen(line);
+  if (n > 0 && line[n - 1] == '\n') {
+    line[--n] = '\0';
+  } else if (n == sizeof line - 1) {
+    int c;
+    while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
+    }
+  }
+  if (n == 0) return;
+  auto out = sys().openAppend(r.aliasFile);
+  if (!out) {
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    return;
+  }
+  std::string dir = currentPath(r.useHome);
+  bool ok = out->write(std::string(line) + " " + dir + "\n");
+  ok = out->commit() && ok;
+  if (!ok) {
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    return;
+  }
+  std::printf("Kel: %s added to aliasfile %s\n", dir.c_str(), r.aliasFile.c_str());
+}
+
+// A bare argument: what it is depends on the argument just before it.
+void bareArgument(Run& r, const std::string& prev, const char* arg) {
+  if (prev == "-f" || prev == "+f") {
+    if (prev == "-f") r.useDefaultTree = false;
+    addToNamesetArray(arg, r.extraTreeFiles.get());
+  } else if (prev.compare(0, 2, "-x") == 0) {
+    std::string path = cleaned(arg);
+    if (prev.size() > 2 && prev[2] == 'f')
+      readPathFile(path, r.excludeList.get());
+    else
+      addToNamesetArray(path, r.excludeList.get());
+  } else if (prev == "-n" || prev == "+n") {
+    if (prev == "-n") r.useDefaultTree = false;
+    std::string file = cleaned(arg);
+    changeDisk(file, r.useHome);
+    if (sys().canOpenDir(file)) {
+      file = fitted(inDirectory(file, "rtdata.kel"));
+      kel_fixpath(file);
+    }
+    addToNamesetArray(file, r.relativeTreeFiles.get());
+  } else if (prev == "-d") {
+    // Only a stack file on a drive can be moved to another drive.
+    if (!r.stackRead && r.stackFile.size() >= 2 && r.stackFile[1] == ':') r.stackFile[0] = arg[0];
+  } else if (prev == "-z") {
+    if (!r.stackRead) r.stack->maxsize = std::atoi(arg);
+  } else if (prev == "-S" || prev == "-A") {
+    r.scanRoot = fitted(arg);
+    scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A");
+  } else if (prev == "+S") {
+    r.scanRoot = fitted(arg);
+    std::string dir = fitted(arg);
+    const size_t room = static_cast<size_t>(DD_MAXDIR - 1) - std::strlen("/rtdata.kel");
+    if (dir.size() > room) dir.resize(room);
+    r.treeFile = dir + "/rtdata.kel";
+    scanInto(r, r.scanRoot, r.treeFile, true, false);
+  } else if (prev == "-E") {
+    r.scanRoot = fitted(arg);
+    scanInto(r, r.scanRoot, r.extraFile, false, true);
+  } else if (prev == "-m" || prev == "-M") {
+    makeDirectory(r, fitted(arg));
+  } else if (prev == "-r" || prev == "-rmtree") {
+    removeDirectory(r, fitted(arg), prev == "-rmtree");
+  } else {
+    r.dirName = cleaned(arg);
+  }
+}
+
+// An option word. False when the option ends the run.
+bool option(Run& r, const char* arg) {
+  if (arg[0] == '+') {
+    if (arg[1] == '\0') {
+      stackStep(r, false, 1);
+    } else if (arg[1] >= '0' && arg[1] <= '9') {
+      stackStep(r, false, std::atoi(arg + 1));
+    } else if (arg[1] == 'i') {
+      r.ignoreCase = false;
+    } else if (arg[1] == 'S') {
+      r.actionDone = true;
+    }
+    return true;
+  }
+  if (arg[1] == '\0') {
+    stackStep(r, true, 1);
+    return true;
+  }
+  if (arg[1] >= '0' && arg[1] <= '9') {
+    stackStep(r, true, std::atoi(arg + 1));
+    return true;
+  }
+  switch (arg[1]) {
+    case 'a':
+      appendCurrentPath(r, r.treeFile, arg[2] == 'a');
+      r.actionDone = true;
+      return true;
+    case 'e':
+      appendCurrentPath(r, r.extraFile, arg[2] == 'e');
+      r.actionDone = true;
+      return true;
+    case 'b':
+    case 'B':
+      appendCurrentPath(r, r.banFile, false);
+      r.actionDone = true;
+      return true;
+    case 's': {
+      std::string start = r.homeDir;
+      scanInto(r, start, r.treeFile, false, false);
+      r.actionDone = true;
+      return true;
+    }
+    case 'c':
+    case 'C':
+      r.directCd = true;
+      return true;
+    case 'g':
+      r.graphics = arg[2] == 'd' ? 2 : 1;
+      return true;
+    case 'i':
+      r.ignoreCase = true;
+      return true;
+    case 'j':
+      r.justGo = true;
+      return true;
+    case 'k':
+      r.keepPaths = true;
+      return true;
+    case 'N':
+      r.useNumbers = true;
+      return true;
+    case 'o':
+      r.useStdout = true;
+      return true;
+    case 'w':
+      r.wildOnly = true;
+      return true;
+    case 'q':
+      r.quiet = false;
+      return true;
+    case 'Q':
+      r.quiet = true;
+      r.quieter = true;
+      return true;
+    case 'A':
+    case 'E':
+    case 'M':
+    case 'S':
+    case 'm':
+    case 'r':
+      r.actionDone = true;
+      return true;
+    case 'd':
+    case 'f':
+    case 'n':
+    case 'x':
+    case 'z':
+    case 'G':
+    case 'J':
+      return true;
+    case 'l':
+      aliasEntry(r);
+      return false;
+    case 'L':
+      printLicence();
+      return false;
+    case 'v':
+    case 'V':
+      printVersion();
+      return false;
+    default:
+      printUsage();
+      return false;
+  }
+}
+
+// False when an argument ended the run.
+bool walkArguments(Run& r, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] == '=') {
+      if (!stackChoose(r)) return false;
+    } else if (arg[0] == '-' || arg[0] == '+') {
+      if (!option(r, arg)) return false;
+    } else {
+      bareArgument(r, argv[i - 1], arg);
+    }
+  }
+  return true;
+}
+
+// Picks the entry after the current directory in the sorted list, wrapping to the first.
+int nextAfterCurrent(const Run& r, nameset* list) {
+  sortNameset(list);
+  std::string here = currentPath(r.useHome);
+  if (here.empty()) return 1;
+  int k = inNamesetArray(here, list);
+  if (k < 0 || k == list->size - 1) return 1;
+  return k + 2;
+}
+
+void choose(Run& r, nameset* list, bool perfect) {
+  // The tree browser is not part of this build: with -g the choice falls to the next rule.
+  int result = r.justGo ? nextAfterCurrent(r, list)
+                        : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
+  if (result < 1 || result > list->size) {
+    r.abortChoice = true;
+    return;
+  }
+  r.targetDir = *getElementAtNamesetArray(result - 1, list);
+}
+
+// Changes to `path`; on failure says so and returns false.
+bool changeTo(const std::string& path) {
+  std::fflush(stdout);
+  if (sys().chdir(path) == 0) return true;
+  std::fprintf(stderr, "Kel: Cannot change to %s\n", path.c_str());
+  return false;
+}
+
+void enterTarget(Run& r) {
+  changeDisk(r.targetDir, r.useHome);
+  printArrow(r);
+  if (!changeTo(r.targetDir)) {
+    if (!r.keepPaths) dropStalePath(r);
+    return;
+  }
+  recordNewDirectory(r);
+}
+
+void finalPhase(Run& r) {
+  if (!r.stackRead) ensureStackRead(r);
+  if (r.dirName.empty() && r.graphics == 0) addToNamesetArray(r.homeDir, r.perfectList.get());
+
+  if (r.goToStackTarget) {
+    r.targetDir = r.stackTarget;
+    printArrow(r);
+    changeDisk(r.targetDir, r.useHome);
+    bool entered = changeTo(r.targetDir);
+    saveStack(r);
+    if (entered) handOff();
+    return;
+  }
+  if (r.directCd && !r.dirName.empty() && sys().canOpenDir(r.dirName)) {
+    r.targetDir = r.dirName;
+    printArrow(r);
+    changeDisk(r.targetDir, r.useHome);
+    if (changeTo(r.dirName)) recordNewDirectory(r);
+    return;
+  }
+
+  changeDisk(r.dirName, r.useHome);
+  if (r.useDefaultTree) buildMissingTree(r);
+  if (r.dirName.empty() && r.actionDone) return;
+  if (r.dirName.empty()) {
+    // The tree browser is not part of this build: "-g" with no name chooses nothing.
+    if (r.graphics != 0) return;
+  } else {
+    searchAll(r);
+  }
+
+  if (isEmptyNamesetArray(r.perfectList.get()) && isEmptyNamesetArray(r.wildList.get()) &&
+      !r.directCd && sys().canOpenDir(r.dirName))
+    addToNamesetArray(r.dirName, r.perfectList.get());
+  if (isEmptyNamesetArray(r.perfectList.get()) && isEmptyNamesetArray(r.wildList.get())) {
+    std::printf(
+        "Kel: No directory found matching %s\nKel: Perhaps you need to rescan the disk or path "
+        "is banned.\n",
+        r.dirName.c_str());
+    return;
+  }
+  if (r.perfectList->size > 1) {
+    choose(r, r.perfectList.get(), true);
+  } else if (r.perfectList->size == 1) {
+    r.targetDir = *getElementAtNamesetArray(0, r.perfectList.get());
+  } else if (r.wildList->size == 1) {
+    r.targetDir = *getElementAtNamesetArray(0, r.wildList.get());
+  } else {
+    choose(r, r.wildList.get(), false);
+  }
+  if (r.abortChoice) return;
+  enterTarget(r);
+}
+
+}  // namespace
+
+int runKel(int argc, char** argv) {
+  try {
+    Run r;
+    startUp(r);
+    if (walkArguments(r, argc, argv)) finalPhase(r);
+  } catch (const std::bad_alloc&) {
+    reportAllocError("operator new");
+  }
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace kel

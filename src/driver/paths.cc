@@ -1,0 +1,80 @@
+#include "driver/paths.h"
+
+#include "core/platform.h"
+#include "match/wildcard.h"
+
+namespace kel {
+
+void kel_fixpath(std::string& path, size_t size) {
+  if (size < 2) return;
+  const bool backslash = sys().backslashIsSeparator();
+  auto isSep = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
+  const size_t limit = size - 1;
+  const size_t n = path.size();
+  std::string out;
+  out.reserve(std::min(n, limit) + 2);
+
+  size_t i = 0;
+  bool drive = false;
+  if (n >= 2 && path[1] == ':' &&
+      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+    out += static_cast<char>(foldByte(static_cast<unsigned char>(path[0])));
+    out += ':';
+    drive = true;
+    i = 2;
+  }
+  if (i < n) {
+    if (isSep(path[i])) {
+      out += '/';
+      ++i;
+    } else if (path[i] == '.' && i + 1 == n) {
+      return;
+    } else if (path[i] == '.' && isSep(path[i + 1])) {
+      out += "./";
+      i += 2;
+    }
+  }
+  while (i < n && out.size() < limit) {
+    if (isSep(path[i])) {
+      ++i;
+    } else if (path[i] == '.' && (i + 1 == n || isSep(path[i + 1]))) {
+      ++i;
+    } else {
+      if (!out.empty() && out.back() != '/') out += '/';
+      while (i < n && !isSep(path[i]) && out.size() < limit) out += path[i++];
+    }
+  }
+  if (out.size() > limit) out.resize(limit);
+  if (drive && out.size() == 2) out += '/';
+  if (out.empty()) out.assign(1, '/');
+  path = std::move(out);
+}
+
+void changeDisk(std::string& path, bool useHome) {
+  if (path.size() < 2) return;
+  if (!wildMatch(path.substr(0, 2).c_str(), "[a-z]:", true)) return;
+  int drive = foldByte(static_cast<unsigned char>(path[0])) - 'a';
+  sys().setdisk(drive);
+  if (sys().getdisk() != drive) return;
+  if (useHome) return;
+  path.erase(0, 2);
+  if (path.empty()) path.assign(1, '/');
+}
+
+void stripDrive(std::string& path, bool useHome) {
+  if (useHome) return;
+  auto slash = path.find('/');
+  if (slash != std::string::npos) path.erase(0, slash);
+}
+
+std::string currentPath(bool useHome, size_t size) {
+  auto cwd = sys().getcwd();
+  if (!cwd) return {};
+  std::string path = *cwd;
+  if (path.size() > size - 1) path.resize(size - 1);
+  kel_fixpath(path, size);
+  stripDrive(path, useHome);
+  return path;
+}
+
+}  // namespace kel

@@ -1,0 +1,28 @@
+// The one stored form of a path, and drive prefixes.
+//
+// Stored form: an optional lower-case drive prefix ("c:"), components joined by single "/", a
+// leading "/" when the input had one, no "." components (but a leading "./"), ".." kept, no
+// trailing "/" except for a root ("/" or "c:/"). On Linux no drive is ever current, so a typed
+// "d:" prefix stays part of the text.
+#pragma once
+
+#include <string>
+
+#include "core/text.h"
+
+namespace kel {
+
+// Cleans `path` in place; the result holds at most size - 1 characters.
+void kel_fixpath(std::string& path, size_t size = DD_MAXDIR);
+
+// When `path` begins with a drive prefix whose drive exists, makes that drive current and,
+// unless useHome, removes the prefix ("/" when nothing followed it).
+void changeDisk(std::string& path, bool useHome);
+
+// Unless useHome, drops everything before the first "/" (nothing when there is no "/").
+void stripDrive(std::string& path, bool useHome);
+
+// The current directory, cleaned and passed through stripDrive; empty when it cannot be had.
+std::string currentPath(bool useHome, size_t size = DD_MAXDIR);
+
+}  // namespace kel

@@ -1,0 +1,46 @@
+// The one line-reading rule of every data file: a line ends at a line feed (not stored) or at
+// the end of the file; carriage returns are dropped wherever they stand; a line is cut after
+// size - 1 characters with a "line too long" message, and the rest of the physical line is read
+// as the next line.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/platform.h"
+
+namespace kel {
+
+// Buffered byte source over an open file with stdio-like end-of-file: eof() turns true only
+// once a read has run into the end, so a file that ends with a line feed yields one final
+// empty line to a `while (!eof())` loop.
+class LineReader {
+ public:
+  explicit LineReader(std::unique_ptr<InputFile> file);
+  bool eof() const { return eof_; }
+  // The next byte, or -1 at the end of the file (or on a read error).
+  int get() {
+    if (pos_ < len_) return static_cast<unsigned char>(buf_[pos_++]);
+    return refill();
+  }
+  // Puts back the byte just read by get() (one byte at most).
+  void unget() {
+    if (pos_ > 0) --pos_;
+  }
+
+ private:
+  int refill();
+  std::unique_ptr<InputFile> file_;
+  std::string buf_;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  bool eof_ = false;
+};
+
+// Reads one line into `buffer` by the rule above; returns the number of characters stored.
+int readLine(std::string& buffer, int size, LineReader& stream);
+
+// Prints the line-too-long message for a line cut at size - 1 characters.
+void reportLongLine(int size);
+
+}  // namespace kel

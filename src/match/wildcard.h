@@ -1,0 +1,22 @@
+// Shell-style wildcards: `*`, `?`, `[set]` with ranges and `!`/`^` negation, `\` escapes, and
+// optional folding of the ASCII letters A-Z (bytes above 127 are never folded).
+#pragma once
+
+namespace kel {
+
+// 1 the whole string matches the whole pattern; 0 no match at this position; 2 no match and no
+// later starting point of an enclosing `*` can do better.
+int recmatch(const char* pattern, const char* string, bool ignoreCase);
+
+// True exactly when the whole string matches the whole pattern. String first, pattern second.
+bool wildMatch(const char* string, const char* pattern, bool ignoreCase);
+
+// True when the pattern holds an unescaped `*`, `?` or `[`.
+bool hasWildcard(const char* pattern);
+
+// ASCII-only case folding used by every case-insensitive comparison of kel.
+inline unsigned char foldByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+}  // namespace kel

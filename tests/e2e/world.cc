@@ -1,0 +1,167 @@
+#include "world.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kel::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string binary() {
+  const char* bin = std::getenv("KEL_BIN");
+  return bin != nullptr ? bin : "kel";
+}
+
+// Makes everything below `dir` writable and searchable again, so it can be removed.
+void restorePermissions(const fs::path& dir) {
+  std::error_code ec;
+  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(dir, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+  }
+}
+
+}  // namespace
+
+void World::SetUp() {
+  std::string tmpl = (fs::temp_directory_path() / "kel-e2e-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+  // The world's own path, symbolic links resolved, is what kel reports.
+  root_ = fs::canonical(tmpl).string();
+  fs::create_directories(home());
+}
+
+void World::TearDown() {
+  restorePermissions(root_);
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+Result World::kel(const std::vector<std::string>& args, const std::string& input,
+                  const std::string& cwd,
+                  const std::map<std::string, std::optional<std::string>>& env) {
+  std::map<std::string, std::optional<std::string>> vars = {
+      {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
+      {"KELHOME", home()},
+      {"HOME", home()},
+      {"KELGOFILE", goFile()},
+      {"LANG", "C.UTF-8"},
+  };
+  for (const auto& [k, v] : env) vars[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : vars)
+    if (v) envStrings.push_back(k + "=" + *v);
+
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  std::string dir = cwd.empty() ? root_ : cwd;
+  std::string bin = binary();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv{bin.data()};
+    std::vector<std::string> argCopies(args);
+    for (auto& a : argCopies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    ::execve(bin.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  ::signal(SIGPIPE, SIG_IGN);
+
+  Result result;
+  size_t written = 0;
+  if (input.empty()) {
+    ::close(in[1]);
+    in[1] = -1;
+  }
+  while (true) {
+    std::vector<pollfd> fds;
+    if (in[1] >= 0) fds.push_back({in[1], POLLOUT, 0});
+    if (out[0] >= 0) fds.push_back({out[0], POLLIN, 0});
+    if (err[0] >= 0) fds.push_back({err[0], POLLIN, 0});
+    if (fds.empty()) break;
+    if (::poll(fds.data(), fds.size(), 30000) <= 0) break;
+    for (auto& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == in[1]) {
+        ssize_t n = ::write(in[1], input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<size_t>(n);
+        if (n <= 0 || written == input.size()) {
+          ::close(in[1]);
+          in[1] = -1;
+        }
+        continue;
+      }
+      char buf[8192];
+      ssize_t n = ::read(p.fd, buf, sizeof buf);
+      std::string& sink = p.fd == out[0] ? result.out : result.err;
+      if (n > 0) {
+        sink.append(buf, static_cast<size_t>(n));
+      } else {
+        ::close(p.fd);
+        (p.fd == out[0] ? out[0] : err[0]) = -1;
+      }
+    }
+  }
+  for (int fd : {in[1], out[0], err[0]})
+    if (fd >= 0) ::close(fd);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string World::wentTo() {
+  if (!exists(goFile())) return "";
+  std::string s = readFile(goFile());
+  ::unlink(goFile().c_str());
+  if (!s.empty() && s.back() == '\n') s.pop_back();
+  return s;
+}
+
+void World::mkdirs(const std::vector<std::string>& rels) {
+  for (const auto& r : rels) fs::create_directories(at(r));
+}
+
+void World::writeFile(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+}
+
+std::string World::readFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool World::exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace kel::e2e

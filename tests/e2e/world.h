@@ -1,0 +1,52 @@
+// A temporary world for running the installed kel: its own KELHOME, a directory tree to roam
+// and a KELGOFILE, all below one temporary directory that is removed afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kel::e2e {
+
+struct Result {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or 128 + signal
+};
+
+class World : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs kel with `args` in directory `cwd` (default: root()), feeding `input` on standard
+  // input. The environment holds PATH, KELHOME=home(), KELGOFILE=goFile() and `env` on top
+  // (a nullopt value unsets the variable).
+  Result kel(const std::vector<std::string>& args, const std::string& input = "",
+             const std::string& cwd = "",
+             const std::map<std::string, std::optional<std::string>>& env = {});
+
+  // The directory the last run handed to the shell, without its line feed; "" when the run
+  // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
+  std::string wentTo();
+
+  const std::string& root() const { return root_; }
+  std::string home() const { return root_ + "/home"; }
+  std::string goFile() const { return root_ + "/go"; }
+  // root() + "/" + rel
+  std::string at(const std::string& rel) const { return root_ + "/" + rel; }
+
+  // Creates each directory (with parents) below root().
+  void mkdirs(const std::vector<std::string>& rels);
+  static void writeFile(const std::string& path, const std::string& content);
+  static std::string readFile(const std::string& path);
+  static bool exists(const std::string& path);
+
+ private:
+  std::string root_;
+};
+
+}  // namespace kel::e2e

@@ -1,0 +1,2 @@
+#!/usr/bin/env bash
+echo "shell tests: not yet"
