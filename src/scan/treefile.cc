@@ -1,0 +1,70 @@
+// Rewriting a tree-data file without a directory and the directories below it.
+#include <cstdio>
+
+#include "core/platform.h"
+#include "driver/paths.h"
+#include "match/treedata.h"
+#include "match/wildcard.h"
+#include "scan/dirs.h"
+
+namespace kel {
+
+namespace {
+
+// `path` as a pattern that matches exactly itself: wildcard characters in a directory's name
+// stand for themselves.
+std::string literalPattern(const std::string& path) {
+  std::string pattern;
+  pattern.reserve(path.size() + 8);
+  for (char c : path) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+}  // namespace
+
+bool writeNameset(const std::string& fileName, const nameset* set) {
+  auto out = sys().openReplace(fileName);
+  bool ok = out != nullptr;
+  if (ok && set != nullptr) {
+    for (const auto& slot : set->array) {
+      if (slot && !out->write(*slot + "\n")) break;
+    }
+  }
+  if (ok) ok = out->commit();
+  if (!ok) std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", fileName.c_str());
+  return ok;
+}
+
+void removeSubtree(nameset* set, const std::string& path) {
+  if (set == nullptr) return;
+  std::string clean = path;
+  kel_fixpath(clean);
+  const std::string self = literalPattern(clean);
+  const std::string below = self + (self.empty() || self.back() != '/' ? "/*" : "*");
+  for (int i = 0; i < set->size;) {
+    const text* p = getElementAtNamesetArray(i, set);
+    if (p != nullptr &&
+        (wildMatch(p->c_str(), self.c_str(), true) || wildMatch(p->c_str(), below.c_str(), true)))
+      removeElementAtNamesetArray(i, set, true);
+    else
+      ++i;
+  }
+}
+
+void cleanTreeFile(const std::string& treeFileName, const std::string& path) {
+  // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
+  // the whole index.
+  if (!sys().openRead(treeFileName) && sys().stat(treeFileName) != PathKind::Missing) {
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", treeFileName.c_str());
+    return;
+  }
+  auto set = namesetNew();
+  readPathFile(treeFileName, set.get());
+  removeSubtree(set.get(), path);
+  writeNameset(treeFileName, set.get());
+}
+
+}  // namespace kel
