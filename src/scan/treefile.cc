@@ -43,7 +43,7 @@ void removeSubtree(nameset* set, const std::string& path) {
   std::string clean = path;
   kel_fixpath(clean);
   const std::string self = literalPattern(clean);
-  const std::string below = self + (self.empty() || self.back() != '/' ? "/*" : "*");
+  const std::string below = self + "/*";
   for (int i = 0; i < set->size;) {
     const text* p = getElementAtNamesetArray(i, set);
     if (p != nullptr &&
