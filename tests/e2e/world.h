@@ -18,6 +18,11 @@ struct Result {
 };
 
 class World : public ::testing::Test {
+ public:
+  static void writeFile(const std::string& path, const std::string& content);
+  static std::string readFile(const std::string& path);
+  static bool exists(const std::string& path);
+
  protected:
   void SetUp() override;
   void TearDown() override;
@@ -41,9 +46,6 @@ class World : public ::testing::Test {
 
   // Creates each directory (with parents) below root().
   void mkdirs(const std::vector<std::string>& rels);
-  static void writeFile(const std::string& path, const std::string& content);
-  static std::string readFile(const std::string& path);
-  static bool exists(const std::string& path);
 
  private:
   std::string root_;

@@ -1,0 +1,138 @@
+#include "driver/paths.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/platform.h"
+
+namespace kel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Drives c: and d: made of two real directories, with "\" as a separator, as on a system that
+// has drives.
+class Drives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kel-drives-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = fs::canonical(tmpl);
+    fs::create_directories(root_ / "c" / "work");
+    fs::create_directories(root_ / "d" / "src");
+    saved_ = fs::current_path();
+    platform_ = std::make_unique<PosixPlatform>(
+        DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}}, true);
+    scoped_ = std::make_unique<ScopedPlatform>(*platform_);
+    ASSERT_EQ(sys().chdir("c:/work"), 0);
+  }
+  void TearDown() override {
+    scoped_.reset();
+    fs::current_path(saved_);
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+  fs::path saved_;
+  std::unique_ptr<PosixPlatform> platform_;
+  std::unique_ptr<ScopedPlatform> scoped_;
+};
+
+std::string fixed(std::string path, size_t size = DD_MAXDIR) {
+  kel_fixpath(path, size);
+  return path;
+}
+
+TEST_F(Drives, FixpathTable) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\Src\\\\Lib\\", "c:/Src/Lib"},
+      {"c:", "c:/"},
+      {"c:\\", "c:/"},
+      {"c:foo", "c:/foo"},
+      {"c:..", "c:/.."},
+      {"", "/"},
+      {"///", "/"},
+      {"foo/", "foo"},
+      {"/.", "/"},
+      {".", "."},
+      {"c:.", "c:."},
+      {"./", "./"},
+      {".\\foo", "./foo"},
+      {"./.", "./"},
+      {"a/./b", "a/b"},
+      {"a/../b", "a/../b"},
+      {"..\\x", "../x"},
+      {"a/.foo", "a/.foo"},
+      {"a/.../b", "a/.../b"},
+      {"\\\\server\\share", "/server/share"},
+      {"1:foo", "1:foo"},
+      {"/home//u/./x/", "/home/u/x"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(fixed(in), out) << "'" << in << "'";
+}
+
+TEST_F(Drives, FixpathNeverExceedsTheBuffer) {
+  EXPECT_EQ(fixed("/abc/def/ghi", 8), "/abc/de");
+  EXPECT_EQ(fixed(std::string(2000, 'x')).size(), 1023u);
+}
+
+TEST_F(Drives, ChangeDiskSelectsTheDriveAndStripsThePrefixWithoutAHome) {
+  std::string p = "d:/src";
+  changeDisk(p, false);
+  EXPECT_EQ(p, "/src");
+  EXPECT_EQ(sys().getdisk(), 3);
+
+  p = "d:";
+  changeDisk(p, false);
+  EXPECT_EQ(p, "/");
+
+  ASSERT_EQ(sys().chdir("c:/work"), 0);
+  p = "D:/src";
+  changeDisk(p, true);
+  EXPECT_EQ(p, "D:/src");
+  EXPECT_EQ(sys().getdisk(), 3);
+
+  for (const char* plain : {"src", "/src", "1:/x", ":x", "d"}) {
+    p = plain;
+    changeDisk(p, false);
+    EXPECT_EQ(p, plain);
+  }
+}
+
+TEST_F(Drives, ChangeDiskToAMissingDriveChangesNothing) {
+  std::string p = "q:/x";
+  changeDisk(p, false);
+  EXPECT_EQ(p, "q:/x");
+  EXPECT_EQ(sys().getdisk(), 2);
+}
+
+TEST_F(Drives, StripDriveAndCurrentPath) {
+  std::string p = "c:/src";
+  stripDrive(p, false);
+  EXPECT_EQ(p, "/src");
+  p = "c:/src";
+  stripDrive(p, true);
+  EXPECT_EQ(p, "c:/src");
+  p = "src";
+  stripDrive(p, false);
+  EXPECT_EQ(p, "src");
+
+  EXPECT_EQ(currentPath(true), "c:/work");
+  EXPECT_EQ(currentPath(false), "/work");
+  ASSERT_EQ(sys().chdir("d:/src"), 0);
+  EXPECT_EQ(currentPath(true), "d:/src");
+}
+
+// On Linux no drive exists: a typed prefix stays text and "\" is an ordinary character.
+TEST(LinuxPaths, DrivePrefixesAreTextAndBackslashIsAName) {
+  std::string p = "d:/x";
+  changeDisk(p, false);
+  EXPECT_EQ(p, "d:/x");
+  EXPECT_EQ(sys().getdisk(), -1);
+  EXPECT_EQ(fixed("D:\\x"), "d:/\\x");
+  EXPECT_EQ(fixed("/tmp/a\\b/"), "/tmp/a\\b");
+}
+
+}  // namespace
+}  // namespace kel
