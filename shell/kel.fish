@@ -1,0 +1,23 @@
+# kel for fish. Load it from ~/.config/fish/config.fish:
+#     source /usr/local/share/kel/kel.fish
+#
+# A program cannot change its shell's directory, so `kel` runs the real program with KELGOFILE
+# naming a private temporary file, then changes to the directory the program wrote there. The
+# file holds a path, never code: nothing from it is evaluated.
+function kel --description 'Change directory by part of its name'
+    set -l tmp /tmp
+    set -q TMPDIR; and test -n "$TMPDIR"; and set tmp $TMPDIR
+    set -l go (command mktemp "$tmp/kel.XXXXXXXX"); or return 1
+    KELGOFILE=$go command kel $argv
+    set -l rc $status
+    set -l dir
+    if test -s "$go"
+        # One path, line feeds inside it included; the file's closing line feed goes.
+        set dir (string collect < "$go")
+    end
+    command rm -f -- "$go"
+    if test -n "$dir"
+        cd -- "$dir"; or return
+    end
+    return $rc
+end

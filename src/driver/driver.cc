@@ -8,6 +8,7 @@
 #include <string>
 
 #include "choose/console.h"
+#include "core/interrupt.h"
 #include "core/platform.h"
 #include "core/text.h"
 #include "driver/paths.h"
@@ -89,6 +90,8 @@ void startUp(Run& r) {
                 : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
                                             : "/stack.kel";
   r.scanRoot = r.homeDir;
+  // The shell's hand-off file stays empty when the run is interrupted; it goes then too.
+  if (auto goFile = sys().getenv("KELGOFILE")) removeEmptyFileOnInterrupt(*goFile);
   readPathFile(r.banFile, r.banList.get());
 }
 
