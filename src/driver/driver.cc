@@ -110,17 +110,44 @@ void printArrow(const Run& r) {
   if (!r.quieter && !r.justGo) std::printf("-> %s\n", r.targetDir.c_str());
 }
 
-// Stack steps and the stack file: the directory stack is not kept yet, so the file is never
-// read or written and a step yields no directory.
-void ensureStackRead(Run& r) { r.stackRead = true; }
-void stackStep(Run& r, bool /*back*/, int /*n*/) { ensureStackRead(r); }
+// Reads the stack file the first time the stack is needed in this run.
+void ensureStackRead(Run& r) {
+  if (r.stackRead) return;
+  readStackFile(r.stack.get(), r.stackFile);
+  r.stackRead = true;
+}
+
+void saveStack(Run& r) { writeStackFile(r.stack.get(), r.stackFile); }
+
+// Takes the stack's new current entry as the target and saves the move at once.
+void takeStackTarget(Run& r, const text* entry) {
+  if (entry == nullptr) return;
+  r.stackTarget = *entry;
+  r.goToStackTarget = true;
+  saveStack(r);
+}
+
+void stackStep(Run& r, bool back, int n) {
+  ensureStackRead(r);
+  takeStackTarget(r, back ? stackBack(r.stack.get(), n) : stackForward(r.stack.get(), n));
+}
+
 // False when the user cancelled the choice.
 bool stackChoose(Run& r) {
   ensureStackRead(r);
+  int slot = showStack(r.stack.get(), r.useNumbers, r.useStdout);
+  if (slot < 0) return false;
+  takeStackTarget(r, getElementAtKelStackDir(slot, r.stack.get()));
   return true;
 }
-void rememberDirectory(Run& /*r*/) {}
-void saveStack(Run& /*r*/) {}
+
+// Makes `targetDir`, the cleaned current directory, the newest stack entry. A current directory
+// longer than a path buffer reaches here cut short, naming some other directory: it is left out.
+void rememberDirectory(Run& r) {
+  auto cwd = sys().getcwd();
+  if (!cwd || cwd->size() > static_cast<size_t>(DD_MAXDIR - 1)) return;
+  stackRemember(r.stack.get(), r.targetDir);
+}
 
 // Records the directory just entered as the newest stack entry and hands it to the shell.
 void recordNewDirectory(Run& r) {

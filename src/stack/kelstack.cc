@@ -66,4 +66,24 @@ void putElementAtKelStackDir(text t, int position, KelStack* stack) {
 
 bool isEmptyKelStackDir(const KelStack* stack) { return stack == nullptr || stack->size < 1; }
 
+const text* getElementAtKelStackDir(int position, const KelStack* stack) {
+  if (stack == nullptr || position < 0 || position >= stack->size ||
+      static_cast<size_t>(position) >= stack->dir.size())
+    return nullptr;
+  const auto& slot = stack->dir[static_cast<size_t>(position)];
+  return slot ? &*slot : nullptr;
+}
+
+int stackDisplaySlot(const KelStack* stack, int k) {
+  if (stack == nullptr || stack->size <= 0) return -1;
+  const long long size = stack->size;
+  // A full ring starts after its newest entry; one filled in order starts at slot 0.
+  long long start = 0;
+  if (stack->size == stack->maxsize && stack->lastadded < stack->maxsize)
+    start = static_cast<long long>(stack->lastadded) + 1;
+  long long slot = (start + k) % size;
+  if (slot < 0) slot += size;
+  return static_cast<int>(slot);
+}
+
 }  // namespace kel

@@ -1,0 +1,135 @@
+// The stack's ring operations and its file.
+//
+// The stack file: a header line "lastadded current", then one path per line in slot order.
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "core/platform.h"
+#include "match/linereader.h"
+#include "stack/kelstack.h"
+
+namespace kel {
+
+namespace {
+
+bool isSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads one decimal integer after optional white space (line ends included): an optional sign
+// and at least one digit. Values beyond the range of int saturate. False when there is none.
+bool scanInt(LineReader& in, int& value) {
+  int c = in.get();
+  while (isSpace(c)) c = in.get();
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = in.get();
+  }
+  if (c < '0' || c > '9') return false;
+  long long v = 0;
+  while (c >= '0' && c <= '9') {
+    if (v <= INT_MAX) v = v * 10 + (c - '0');
+    c = in.get();
+  }
+  if (c >= 0) in.unget();
+  if (negative) v = -v;
+  value = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+  return true;
+}
+
+// Appends each non-empty line as an entry until the file ends or the ring is full.
+void readEntries(LineReader& in, KelStack* stack) {
+  std::string line;
+  while (!in.eof() && stack->size < stack->maxsize) {
+    if (readLine(line, DD_MAXDIR, in) > 0) addToKelStackDir(line, stack);
+  }
+}
+
+bool namesSlot(int slot, const KelStack* stack) { return slot >= 0 && slot < stack->size; }
+
+// The slot `steps` away from `current`, modulo the number of slots; null for a stack that
+// cannot be stepped through.
+const text* stepTo(KelStack* stack, long long steps) {
+  if (stack == nullptr || stack->size <= 0 || stack->size > stack->maxsize) return nullptr;
+  const long long size = stack->size;
+  long long slot = (static_cast<long long>(stack->current) + steps % size) % size;
+  if (slot < 0) slot += size;
+  stack->current = static_cast<int>(slot);
+  return getElementAtKelStackDir(stack->current, stack);
+}
+
+}  // namespace
+
+int readStackFile(KelStack* stack, const std::string& path) {
+  if (stack == nullptr) return 0;
+  setSizeOfKelStackDir(stack, 0);
+  stack->lastadded = -1;
+  stack->current = -1;
+  if (stack->maxsize <= 0) return 0;
+  auto file = sys().openRead(path);
+  if (!file) return 0;
+
+  LineReader in(std::move(file));
+  int lastadded = -1;
+  int current = -1;
+  const bool header = scanInt(in, lastadded) && scanInt(in, current);
+  if (header) {
+    // The rest of the header line is read as the first line: normally empty.
+    readEntries(in, stack);
+  } else {
+    std::fputs("Kel: Error parsing stack\n", stderr);
+    // Whatever lines the file holds are kept, so that writing the stack loses none of them.
+    if (auto again = sys().openRead(path)) {
+      LineReader all(std::move(again));
+      readEntries(all, stack);
+    }
+  }
+
+  if (stack->size == 0) return 0;
+  if (header) {
+    stack->lastadded = namesSlot(lastadded, stack) ? lastadded : 0;
+    stack->current = namesSlot(current, stack) ? current : 0;
+  } else {
+    stack->lastadded = stack->size - 1;
+    stack->current = stack->size - 1;
+  }
+  return 0;
+}
+
+int writeStackFile(const KelStack* stack, const std::string& path) {
+  if (stack == nullptr || stack->maxsize <= 0) return 0;
+  std::string content = std::to_string(stack->lastadded) + " " + std::to_string(stack->current);
+  content += '\n';
+  for (int i = 0; i < stack->size && i < stack->maxsize; ++i) {
+    if (const text* entry = getElementAtKelStackDir(i, stack)) {
+      content += *entry;
+      content += '\n';
+    }
+  }
+  auto out = sys().openReplace(path);
+  if (!out || !out->write(content) || !out->commit())
+    std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n", path.c_str());
+  return 0;
+}
+
+int stackRemember(KelStack* stack, const std::string& dir) {
+  if (stack == nullptr || stack->maxsize <= 0) return 0;
+  if (dir.find_first_of("\n\r") != std::string::npos || dir.size() > DD_MAXDIR - 1) return 0;
+  // A newest slot that names no entry is taken to be the last slot, so the new entry never
+  // lands outside the slots or past a gap.
+  int last = namesSlot(stack->lastadded, stack) ? stack->lastadded : stack->size - 1;
+  int slot = last + 1;
+  if (slot >= stack->maxsize) slot = 0;
+  stack->lastadded = slot;
+  stack->current = slot;
+  putElementAtKelStackDir(dir, slot, stack);
+  return 0;
+}
+
+const text* stackBack(KelStack* stack, int n) { return stepTo(stack, -static_cast<long long>(n)); }
+
+const text* stackForward(KelStack* stack, int n) { return stepTo(stack, n); }
+
+}  // namespace kel
