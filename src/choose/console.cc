@@ -1,6 +1,5 @@
 #include "choose/console.h"
 
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,12 +17,8 @@ int readNumber(std::FILE* in) {
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
     }
   }
-  // As atoi, except that a number beyond the range of int stays out of every list's range
-  // instead of wrapping round to a small one.
-  long value = std::strtol(line, nullptr, 10);
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<int>(value);
+  // A number beyond the range of int stays out of every list's range.
+  return textToInt(line);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,13 @@ std::optional<text> textNewSize(int size) {
 
 bool textEqual(const char* a, const char* b) {
   return a != nullptr && b != nullptr && std::strcmp(a, b) == 0;
+}
+
+int textToInt(const char* t) {
+  long long value = std::strtoll(t, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 std::unique_ptr<nameset> namesetNew() {

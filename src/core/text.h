@@ -29,6 +29,10 @@ std::optional<text> textNew(const char* t);
 std::optional<text> textNewSize(int size);
 // True when both exist and are equal byte for byte.
 bool textEqual(const char* a, const char* b);
+// The decimal number at the start of t, read as atoi reads it (leading blanks, one sign, digits
+// up to the first non-digit, 0 when there are none), but held at INT_MIN or INT_MAX when it
+// does not fit instead of wrapping round.
+int textToInt(const char* t);
 
 // An ordered list of owned texts. `array` and `size` may be read directly; change the list only
 // through the operations below, which keep `size == array.size()`.

@@ -227,7 +227,7 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     // Only a stack file on a drive can be moved to another drive.
     if (!r.stackRead && r.stackFile.size() >= 2 && r.stackFile[1] == ':') r.stackFile[0] = arg[0];
   } else if (prev == "-z") {
-    if (!r.stackRead) r.stack->maxsize = std::atoi(arg);
+    if (!r.stackRead) r.stack->maxsize = textToInt(arg);
   } else if (prev == "-S" || prev == "-A") {
     r.scanRoot = fitted(arg);
     scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A");
@@ -256,7 +256,7 @@ bool option(Run& r, const char* arg) {
     if (arg[1] == '\0') {
       stackStep(r, false, 1);
     } else if (arg[1] >= '0' && arg[1] <= '9') {
-      stackStep(r, false, std::atoi(arg + 1));
+      stackStep(r, false, textToInt(arg + 1));
     } else if (arg[1] == 'i') {
       r.ignoreCase = false;
     } else if (arg[1] == 'S') {
@@ -269,7 +269,7 @@ bool option(Run& r, const char* arg) {
     return true;
   }
   if (arg[1] >= '0' && arg[1] <= '9') {
-    stackStep(r, true, std::atoi(arg + 1));
+    stackStep(r, true, textToInt(arg + 1));
     return true;
   }
   switch (arg[1]) {

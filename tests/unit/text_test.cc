@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace kel {
 namespace {
 
@@ -82,6 +84,15 @@ TEST(Text, CopiesAndSizes) {
   EXPECT_TRUE(textEqual("a", "a"));
   EXPECT_FALSE(textEqual("a", "A"));
   EXPECT_FALSE(textEqual(nullptr, nullptr));
+}
+
+TEST(Text, NumbersReadAsAtoiButHeldInRange) {
+  const std::pair<const char*, int> cases[] = {
+      {"3abc", 3},          {"  2", 2},   {"-1", -1},          {"+7", 7},
+      {"word", 0},          {"", 0},      {"4294967297", INT_MAX}, {"-99999999999", INT_MIN},
+      {"99999999999999999999999", INT_MAX},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(textToInt(in), out) << "'" << in << "'";
 }
 
 }  // namespace
