@@ -13,6 +13,7 @@
 #include "driver/paths.h"
 #include "driver/texts.h"
 #include "match/treedata.h"
+#include "scan/dirs.h"
 #include "scan/scanner.h"
 #include "stack/kelstack.h"
 
@@ -141,9 +142,15 @@ void scanInto(Run& r, std::string& start, std::string& file, bool relative, bool
   scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
 }
 
-// Making and removing directories: not part of this build yet.
-void makeDirectory(Run& /*r*/, const std::string& /*path*/) {}
-void removeDirectory(Run& /*r*/, const std::string& /*path*/, bool /*recursive*/) {}
+void makeDirectory(Run& r, const std::string& path) {
+  std::string dir = path;
+  makeDir(dir, r.treeFile, r.useHome);
+}
+
+void removeDirectory(Run& r, const std::string& path, bool recursive) {
+  std::string dir = path;
+  removeDir(dir, r.treeFile, recursive, r.useHome);
+}
 
 // The main tree-data file is built from the home directory when it cannot be read.
 void buildMissingTree(Run& r) {

@@ -129,6 +129,14 @@ TEST_F(Scan, ReplaceAndAppendModes) {
   EXPECT_EQ(tree(), small + small + small);
 }
 
+TEST_F(Scan, ScanningLeavesTheCurrentDirectoryAlone) {
+  Result r = kel({"-S", "t", "-m", "made"}, "", at("t/a"));
+  EXPECT_TRUE(exists(at("t/a/made")));
+  auto lines = linesOf(tree());
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), at("t/a/made"));
+}
+
 TEST_F(Scan, HomeScanAndAutomaticBuild) {
   mkdirs({"home/proj/src"});
   const std::string homeTree = home() + "\n" + home() + "/proj\n" + home() + "/proj/src\n";
@@ -208,6 +216,14 @@ TEST_F(Scan, FallbackToATemporaryDirectory) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(readFile(tree1), small);
   EXPECT_FALSE(exists(at("tmp2/treedata.kel")));
+
+  // The rest of the run uses the fallback file: a new directory is recorded there, and the main
+  // file counts as present, so it is not built again.
+  fs::remove(tree1);
+  r = kel({"-S", "small", "-m", "small/new"}, "", "", env);
+  EXPECT_EQ(r.out, waitLine("small") + "Kel: " + at("small/new") + " added to file " + tree1 +
+                       "\n");
+  EXPECT_EQ(readFile(tree1), small + at("small/new") + "\n");
 
   // Nowhere to write: the two messages, nothing written.
   r = kel({"-S", "small"}, "", "", {{"KELHOME", at("blocked")}, {"TMP", at("nowhere")}});
