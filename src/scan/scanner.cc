@@ -195,8 +195,12 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
               startPath.c_str());
   std::fflush(stdout);
   changeDisk(startPath, useHome);
+  const int drive = sys().getdisk();
 
   const auto full = fullPathOf(startPath, saved);
+  // Coming back to the saved directory also brought back its drive; a tree file named without
+  // a drive lies on the drive of the scan.
+  if (sys().getdisk() != drive) sys().setdisk(drive);
   size_t offset = 0;
   if (relative && full) {
     const size_t size = full->size() - driveCut(*full, useHome);
