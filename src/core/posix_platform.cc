@@ -281,6 +281,17 @@ struct WalkLevel {
   size_t namesTo;    // where its names end
 };
 
+// The directories of the walk still open, closed on every way out.
+struct WalkLevels {
+  WalkLevels() = default;
+  WalkLevels(const WalkLevels&) = delete;
+  WalkLevels& operator=(const WalkLevels&) = delete;
+  ~WalkLevels() {
+    for (const auto& level : open) ::close(level.fd);
+  }
+  std::vector<WalkLevel> open;
+};
+
 }  // namespace
 
 Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
@@ -411,36 +422,29 @@ bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) 
   std::string path = start;
   std::string names;
   std::vector<char> buf(1 << 16);
-  std::vector<WalkLevel> levels;
-  auto closeAll = [&levels] {
-    for (const auto& level : levels) ::close(level.fd);
-    levels.clear();
-  };
+  WalkLevels levels;
 
-  // Visits the directory open as `fd` at `path`; a directory to descend into joins `levels`.
-  auto enter = [&](int fd) {
+  // Visits the directory open as `dirFd` at `path`; a directory to descend into joins `levels`.
+  // False when the visitor stopped the walk.
+  auto enter = [&](int dirFd) {
+    Fd fd(dirFd);
     WalkAction action = visit(path);
-    if (action != WalkAction::Descend) {
-      ::close(fd);
-      return action != WalkAction::Stop;
-    }
+    if (action != WalkAction::Descend) return action != WalkAction::Stop;
     const size_t from = names.size();
-    readSubdirectories(fd, names, buf);
-    if (names.size() == from) {
-      ::close(fd);
-      return true;
-    }
-    levels.push_back({fd, path.size(), from, from, names.size()});
+    readSubdirectories(fd.get(), names, buf);
+    if (names.size() == from) return true;
+    levels.open.push_back({fd.get(), path.size(), from, from, names.size()});
+    fd.release();
     return true;
   };
 
   if (!enter(startFd)) return true;
-  while (!levels.empty()) {
-    WalkLevel& level = levels.back();
+  while (!levels.open.empty()) {
+    WalkLevel& level = levels.open.back();
     if (level.next == level.namesTo) {
       ::close(level.fd);
       names.resize(level.namesFrom);
-      levels.pop_back();
+      levels.open.pop_back();
       continue;
     }
     const char* name = names.c_str() + level.next;
@@ -450,10 +454,7 @@ bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) 
     if (path.empty() || path.back() != '/') path += '/';
     path.append(name, nameSize);
     int child = ::openat(level.fd, name, kOpenFlags);
-    if (child >= 0 && !enter(child)) {
-      closeAll();
-      break;
-    }
+    if (child >= 0 && !enter(child)) break;
   }
   return true;
 }
