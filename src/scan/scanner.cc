@@ -110,8 +110,12 @@ size_t driveCut(const std::string& path, bool useHome) {
 // nullopt when it cannot be entered. The current directory is `saved` again afterwards.
 std::optional<std::string> fullPathOf(const std::string& dir,
                                       const std::optional<std::string>& saved) {
-  // Without a directory to come back to, the run must not move.
-  if (!saved) return std::nullopt;
+  // Without a directory to come back to, the run must not move: an absolute path is taken as
+  // it stands.
+  if (!saved) {
+    if (dir.empty() || dir.front() != '/') return std::nullopt;
+    return dir;
+  }
   std::optional<std::string> full;
   if (sys().chdir(dir) == 0) full = sys().getcwd();
   sys().chdir(*saved);
@@ -187,7 +191,8 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   kel_fixpath(startPath);
   kel_fixpath(treeFileName);
   const auto saved = sys().getcwd();
-  if (!sys().canOpenDir(startPath)) {
+  // A relative start cannot be found again when the current directory cannot be named.
+  if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
     std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
     return;
   }
