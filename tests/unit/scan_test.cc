@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,29 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
     EXPECT_EQ(slurp(tree), "old\n");
     EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
   }
+}
+
+TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
+  for (int i = 0; i < 1000; ++i)
+    fs::create_directories(root_ / "t" / (std::to_string(i) + std::string(100, 'x')));
+  const fs::path tree = root_ / "treedata.kel";
+  std::ofstream(tree) << "old\n";
+  // A file size limit stands in for a full disk: writes past it fail.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string start = (root_ / "t").string();
+  std::string name = tree.string();
+  testing::internal::CaptureStderr();
+  scanDisk(start, name, false, true, true, nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(err, "Kel: error writing treefile " + tree.string() + "\n");
+  EXPECT_EQ(slurp(tree), "old\n");
 }
 
 // The real platform, but the walk raises SIGINT at its tenth directory.
