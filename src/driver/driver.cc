@@ -158,6 +158,7 @@ void buildMissingTree(Run& r) {
   std::string start = r.homeDir;
   scanInto(r, start, r.treeFile, false, false);
 }
+
 // Searching the tree-data and alias files: not part of this build yet, so nothing is found
 // there and only an existing directory of that name can be entered.
 void searchAll(Run& /*r*/) {}
