@@ -1,12 +1,15 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "core/platform.h"
 
@@ -78,6 +81,65 @@ class PosixInputFile : public InputFile {
   Fd fd_;
 };
 
+// Temporary files of replacements in progress, removed when a signal ends the run before they
+// were committed. While any is pending, SIGINT, SIGTERM and SIGHUP (those whose action is the
+// default) are caught: the handler removes the files and ends the process by the same signal.
+// The handler is taken away again when the last replacement is done, so whatever is set up
+// later (a curses screen) finds the actions as they were.
+class PendingTemps {
+ public:
+  // The slot that holds `path` (which must live until release), or -1 when all are taken.
+  static int hold(const char* path) {
+    for (int i = 0; i < kSlots; ++i) {
+      const char* expected = nullptr;
+      if (slots_[i].compare_exchange_strong(expected, path)) {
+        if (live_++ == 0) catchSignals();
+        return i;
+      }
+    }
+    return -1;
+  }
+  static void release(int slot) {
+    if (slot < 0) return;
+    slots_[slot].store(nullptr);
+    if (--live_ == 0) restoreSignals();
+  }
+
+ private:
+  static constexpr int kSlots = 8;
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+  static void onSignal(int sig) {
+    for (auto& slot : slots_) {
+      if (const char* path = slot.load()) ::unlink(path);
+    }
+    // SA_RESETHAND has made the action the default again.
+    ::raise(sig);
+  }
+  static void catchSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction now;
+      caught_[i] = false;
+      if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
+      struct sigaction mine = {};
+      mine.sa_handler = onSignal;
+      mine.sa_flags = SA_RESETHAND;
+      sigemptyset(&mine.sa_mask);
+      caught_[i] = ::sigaction(kSignals[i], &mine, nullptr) == 0;
+    }
+  }
+  static void restoreSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      if (caught_[i]) ::signal(kSignals[i], SIG_DFL);
+      caught_[i] = false;
+    }
+  }
+
+  static inline std::atomic<const char*> slots_[kSlots] = {};
+  static inline int live_ = 0;
+  static inline bool caught_[std::size(kSignals)] = {};
+};
+
 // Buffers writes and hands them to the kernel in large, line-aligned pieces (callers write
 // whole lines).
 class BufferedOutput : public OutputFile {
@@ -86,39 +148,57 @@ class BufferedOutput : public OutputFile {
   bool write(std::string_view data) override {
     if (failed_) return false;
     buffer_.append(data);
-    if (buffer_.size() >= kFlushAt) flush();
+    if (buffer_.size() >= kFlushAt) drain();
     return !failed_;
   }
 
  protected:
   static constexpr size_t kFlushAt = 1 << 18;
-  void flush() {
-    if (!failed_ && !buffer_.empty() && !writeAll(fd_.get(), buffer_.data(), buffer_.size()))
-      failed_ = true;
+  // Hands the buffer to the kernel.
+  virtual void drain() { flush(); }
+  // False when the buffer could not be written whole.
+  bool flush() {
+    bool ok = failed_ || buffer_.empty() || writeAll(fd_.get(), buffer_.data(), buffer_.size());
+    if (!ok) failed_ = true;
     buffer_.clear();
+    return ok;
   }
   Fd fd_;
   bool failed_ = false;
   std::string buffer_;
 };
 
+// Appends whole lines only: when a piece cannot be written whole (a full disk), the file is cut
+// back to where that piece began.
 class AppendFile : public BufferedOutput {
  public:
   using BufferedOutput::BufferedOutput;
   bool commit() override {
-    flush();
+    drain();
     int fd = fd_.release();
     if (fd >= 0 && ::close(fd) != 0) failed_ = true;
     return !failed_;
+  }
+
+ protected:
+  void drain() override {
+    if (failed_ || buffer_.empty()) return;
+    struct stat st;
+    bool sizeKnown = ::fstat(fd_.get(), &st) == 0;
+    // The failure stands whether or not the file could be cut back.
+    if (!flush() && sizeKnown && ::ftruncate(fd_.get(), st.st_size) != 0) return;
   }
 };
 
 class ReplaceFile : public BufferedOutput {
  public:
   ReplaceFile(int fd, std::string temp, std::string target, mode_t mode)
-      : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {}
+      : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
+    pending_ = PendingTemps::hold(temp_.c_str());
+  }
   ~ReplaceFile() override {
     if (!done_) ::unlink(temp_.c_str());
+    PendingTemps::release(pending_);
   }
   bool commit() override {
     if (done_) return !failed_;
@@ -130,6 +210,8 @@ class ReplaceFile : public BufferedOutput {
     if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
     if (failed_) ::unlink(temp_.c_str());
     done_ = true;
+    PendingTemps::release(pending_);
+    pending_ = -1;
     return !failed_;
   }
 
@@ -138,6 +220,7 @@ class ReplaceFile : public BufferedOutput {
   std::string target_;
   mode_t mode_;
   bool done_ = false;
+  int pending_ = -1;
 };
 
 // The file a replacement of `path` must take the place of: a symbolic link's final target.
@@ -166,44 +249,48 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// One level of the walk: visits `path` (open as `fd`), then each subdirectory in the order the
-// directory listed them. `buf` is a shared scratch buffer for directory entries: a level reads
-// all its entries before it descends, so one buffer serves every level.
-bool walkLevel(int dirFd, std::string& path, const DirVisitor& visit, std::vector<char>& buf) {
-  Fd fd(dirFd);
-  WalkAction action = visit(path);
-  if (action == WalkAction::Stop) return false;
-  if (action == WalkAction::Prune) return true;
-
-  std::vector<std::string> children;
+// Names of the directory open as `fd`'s subdirectories, appended to `names` NUL-terminated, in
+// the order the file system lists them. `buf` is scratch space for raw directory entries. A
+// symbolic link is not a subdirectory; the entry type is trusted, and only a file system that
+// does not report it costs an fstatat.
+void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
   for (;;) {
-    ssize_t n = ::getdents64(fd.get(), buf.data(), buf.size());
-    if (n <= 0) break;
+    ssize_t n = ::getdents64(fd, buf.data(), buf.size());
+    if (n <= 0) return;
     for (ssize_t off = 0; off < n;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buf.data() + off);
+      const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + off);
       off += d->d_reclen;
       const char* name = d->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       bool isDir = d->d_type == DT_DIR;
       if (d->d_type == DT_UNKNOWN) {
         struct stat st;
-        isDir = ::fstatat(fd.get(), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
-      if (isDir) children.emplace_back(name);
+      if (isDir) names.append(name, std::strlen(name) + 1);
     }
   }
-
-  const size_t base = path.size();
-  for (const auto& name : children) {
-    if (base == 0 || path[base - 1] != '/') path += '/';
-    path += name;
-    int child = ::openat(fd.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    bool keepGoing = child < 0 || walkLevel(child, path, visit, buf);
-    path.resize(base);
-    if (!keepGoing) return false;
-  }
-  return true;
 }
+
+// A directory of the walk whose subdirectories are being visited.
+struct WalkLevel {
+  int fd;            // the directory, open; children are opened relative to it
+  size_t pathSize;   // length of its path
+  size_t namesFrom;  // where its subdirectory names begin in the shared name store
+  size_t next;       // the next name to visit
+  size_t namesTo;    // where its names end
+};
+
+// The directories of the walk still open, closed on every way out.
+struct WalkLevels {
+  WalkLevels() = default;
+  WalkLevels(const WalkLevels&) = delete;
+  WalkLevels& operator=(const WalkLevels&) = delete;
+  ~WalkLevels() {
+    for (const auto& level : open) ::close(level.fd);
+  }
+  std::vector<WalkLevel> open;
+};
 
 }  // namespace
 
@@ -326,12 +413,49 @@ std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& p
   return entries;
 }
 
+// Iterative, so the depth of a tree costs no stack. Memory: one open descriptor and the
+// subdirectory names of each directory on the current path, one shared entry buffer.
 bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) {
-  int fd = ::open(real(start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int startFd = ::open(real(start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (startFd < 0) return false;
   std::string path = start;
+  std::string names;
   std::vector<char> buf(1 << 16);
-  walkLevel(fd, path, visit, buf);
+  WalkLevels levels;
+
+  // Visits the directory open as `dirFd` at `path`; a directory to descend into joins `levels`.
+  // False when the visitor stopped the walk.
+  auto enter = [&](int dirFd) {
+    Fd fd(dirFd);
+    WalkAction action = visit(path);
+    if (action != WalkAction::Descend) return action != WalkAction::Stop;
+    const size_t from = names.size();
+    readSubdirectories(fd.get(), names, buf);
+    if (names.size() == from) return true;
+    levels.open.push_back({fd.get(), path.size(), from, from, names.size()});
+    fd.release();
+    return true;
+  };
+
+  if (!enter(startFd)) return true;
+  while (!levels.open.empty()) {
+    WalkLevel& level = levels.open.back();
+    if (level.next == level.namesTo) {
+      ::close(level.fd);
+      names.resize(level.namesFrom);
+      levels.open.pop_back();
+      continue;
+    }
+    const char* name = names.c_str() + level.next;
+    const size_t nameSize = std::strlen(name);
+    level.next += nameSize + 1;
+    path.resize(level.pathSize);
+    if (path.empty() || path.back() != '/') path += '/';
+    path.append(name, nameSize);
+    int child = ::openat(level.fd, name, kOpenFlags);
+    if (child >= 0 && !enter(child)) break;
+  }
   return true;
 }
 

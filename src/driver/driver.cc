@@ -14,6 +14,8 @@
 #include "driver/paths.h"
 #include "driver/texts.h"
 #include "match/treedata.h"
+#include "scan/dirs.h"
+#include "scan/scanner.h"
 #include "stack/kelstack.h"
 
 namespace kel {
@@ -160,15 +162,33 @@ void recordNewDirectory(Run& r) {
   handOff();
 }
 
-// Jobs that write data files: appending the current directory, scanning, making and removing
-// directories. They are not part of this build yet: each is a no-op that still counts as a job
-// done, so a command line of jobs alone ends without changing directory.
+// Appending the current directory to a data file: not part of this build yet, a no-op that
+// still counts as a job done, so a command line of jobs alone ends without changing directory.
 void appendCurrentPath(Run& /*r*/, const std::string& /*file*/, bool /*parents*/) {}
-void scanInto(Run& /*r*/, std::string& /*start*/, std::string& /*file*/, bool /*relative*/,
-              bool /*append*/) {}
-void makeDirectory(Run& /*r*/, const std::string& /*path*/) {}
-void removeDirectory(Run& /*r*/, const std::string& /*path*/, bool /*recursive*/) {}
-void buildMissingTree(Run& /*r*/) {}
+
+// Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
+// in a temporary directory), so later jobs and searches of this run use that file.
+void scanInto(Run& r, std::string& start, std::string& file, bool relative, bool append) {
+  scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
+}
+
+void makeDirectory(Run& r, const std::string& path) {
+  std::string dir = path;
+  makeDir(dir, r.treeFile, r.useHome);
+}
+
+void removeDirectory(Run& r, const std::string& path, bool recursive) {
+  std::string dir = path;
+  removeDir(dir, r.treeFile, recursive, r.useHome);
+}
+
+// The main tree-data file is built from the home directory when it cannot be read.
+void buildMissingTree(Run& r) {
+  if (sys().openRead(r.treeFile)) return;
+  std::string start = r.homeDir;
+  scanInto(r, start, r.treeFile, false, false);
+}
+
 // Searching the tree-data and alias files: not part of this build yet, so nothing is found
 // there and only an existing directory of that name can be entered.
 void searchAll(Run& /*r*/) {}

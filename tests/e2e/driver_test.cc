@@ -14,6 +14,7 @@ std::string expected(const std::string& name) {
 }
 
 TEST_F(Driver, NoArgumentsGoesHome) {
+  writeFile(home() + "/treedata.kel", "");
   Result r = kel({});
   EXPECT_EQ(r.out, "-> " + home() + "\n");
   EXPECT_EQ(r.err, "");
@@ -27,11 +28,13 @@ TEST_F(Driver, HomeComesFromKelhomeThenHome) {
   EXPECT_EQ(wentTo(), at("kelhome"));
   kel({}, "", "", {{"KELHOME", std::nullopt}, {"HOME", at("userhome") + "//"}});
   EXPECT_EQ(wentTo(), at("userhome"));
-  // A variable that is set counts even when empty: the home directory is then "/".
-  Result r = kel({}, "", "", {{"KELHOME", ""}, {"HOME", at("userhome")}});
+  // A variable that is set counts even when empty: the home directory is then "/". (With -f
+  // the main tree-data file, /treedata.kel, is not built by scanning the whole disk.)
+  const std::vector<std::string> noMainTree = {"-f", at("none.kel")};
+  Result r = kel(noMainTree, "", "", {{"KELHOME", ""}, {"HOME", at("userhome")}});
   EXPECT_EQ(r.out, "-> /\n");
   EXPECT_EQ(wentTo(), "/");
-  r = kel({}, "", "", {{"KELHOME", std::nullopt}, {"HOME", std::nullopt}});
+  r = kel(noMainTree, "", "", {{"KELHOME", std::nullopt}, {"HOME", std::nullopt}});
   EXPECT_EQ(r.out, "-> /\n");
   EXPECT_EQ(wentTo(), "/");
 }

@@ -1,0 +1,142 @@
+// Making and removing directories, with the main tree-data file kept in step.
+#include "scan/dirs.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "core/platform.h"
+#include "driver/paths.h"
+
+namespace kel {
+
+namespace {
+
+constexpr size_t kMaxPath = DD_MAXDIR - 1;
+
+// The current directory, cleaned, without its drive unless `useHome`, uncut: longer than a
+// path buffer when the directory's path is. Nullopt when the platform cannot say.
+std::optional<std::string> fullPath(bool useHome) {
+  auto cwd = sys().getcwd();
+  if (!cwd) return std::nullopt;
+  kel_fixpath(*cwd, cwd->size() + 2);
+  stripDrive(*cwd, useHome);
+  return cwd;
+}
+
+// Appends the current directory to the tree file, with the confirmation addCurrentPath gives.
+// A path that cannot be one line of the file (too long, or holding a line break) is not
+// written.
+void recordCurrentDirectory(const std::string& treeFileName, bool useHome) {
+  auto path = fullPath(useHome);
+  if (!path) return;
+  if (path->size() > kMaxPath || path->find_first_of("\r\n") != std::string::npos) {
+    std::fprintf(stderr, "Kel: %s cannot be a line of file %s, not added.\n", path->c_str(),
+                 treeFileName.c_str());
+    return;
+  }
+  auto out = sys().openAppend(treeFileName);
+  if (!out || !out->write(*path + "\n") || !out->commit()) {
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n", treeFileName.c_str());
+    return;
+  }
+  std::printf("Kel: %s added to file %s\n", path->c_str(), treeFileName.c_str());
+}
+
+// Whether `path` names the root of the file system or of a drive.
+bool isRoot(const std::string& path) {
+  return path == "/" || (path.size() == 3 && path[1] == ':' && path[2] == '/');
+}
+
+// Asks whether to remove `path` and everything in it until the answer begins with y or n.
+// End of input declines.
+bool confirmRemoval(const std::string& path) {
+  for (;;) {
+    std::printf("Kel: Recursively remove %s  Are you sure? y/n :", path.c_str());
+    std::fflush(stdout);
+    int answer = std::getchar();
+    int c = answer;
+    while (c != '\n' && c != EOF) c = std::getchar();
+    if (answer == 'y' || answer == 'Y') return true;
+    if (answer == 'n' || answer == 'N') return false;
+    if (c == EOF) {
+      std::putchar('\n');
+      return false;
+    }
+  }
+}
+
+std::string inside(const std::string& dir, const std::string& name) {
+  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
+}
+
+}  // namespace
+
+void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
+  kel_fixpath(path);
+  changeDisk(path, useHome);
+  if (sys().mkdir(path) != 0) {
+    std::fprintf(stderr, "Kel: Cannot create directory %s\n", path.c_str());
+    return;
+  }
+  const auto saved = sys().getcwd();
+  if (!saved) return;
+  if (sys().chdir(path) == 0) recordCurrentDirectory(treeFileName, useHome);
+  sys().chdir(*saved);
+}
+
+void removeDir(std::string& path, const std::string& treeFileName, bool recursive, bool useHome) {
+  kel_fixpath(path);
+  changeDisk(path, useHome);
+  // A symbolic link is not the directory it points to: removing through it would take the
+  // target away.
+  if (sys().lstat(path) != PathKind::Directory) {
+    std::fprintf(stderr, "Kel: %s is not a directory.\n", path.c_str());
+    return;
+  }
+  const auto saved = sys().getcwd();
+  if (saved) {
+    std::optional<std::string> full;
+    if (sys().chdir(path) == 0) full = fullPath(useHome);
+    sys().chdir(*saved);
+    // A path too long for a buffer would be cut, and a cut path may name another directory.
+    if (full && full->size() <= kMaxPath) path = *full;
+  }
+
+  if (recursive) {
+    if (isRoot(path)) {
+      std::fprintf(stderr, "Kel: Will not remove the root directory %s\n", path.c_str());
+      return;
+    }
+    if (!confirmRemoval(path)) return;
+    removeTree(path);
+    if (sys().rmdir(path) != 0)
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+    cleanTreeFile(treeFileName, path);
+    return;
+  }
+  if (sys().rmdir(path) != 0) {
+    std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+    return;
+  }
+  std::printf("Kel: Removed directory: %s\n", path.c_str());
+  cleanTreeFile(treeFileName, path);
+}
+
+void removeTree(const std::string& directory) {
+  auto entries = sys().listDir(directory);
+  if (!entries) return;
+  // Files (and links, which count as files) go first, subdirectories after.
+  for (const auto& e : *entries) {
+    if (!e.isDir && sys().remove(inside(directory, e.name)) != 0)
+      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", e.name.c_str());
+  }
+  for (const auto& e : *entries) {
+    if (!e.isDir) continue;
+    const std::string sub = inside(directory, e.name);
+    removeTree(sub);
+    if (sys().rmdir(sub) != 0)
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", e.name.c_str());
+  }
+}
+
+}  // namespace kel

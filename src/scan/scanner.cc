@@ -1,0 +1,229 @@
+// The disk scanner: one walk of a tree, one line per directory.
+#include "scan/scanner.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "driver/paths.h"
+#include "match/treedata.h"
+#include "match/wildcard.h"
+
+namespace kel {
+
+namespace {
+
+constexpr size_t kMaxPath = DD_MAXDIR - 1;
+
+// Lines are gathered here and handed to the file in pieces of about this size.
+constexpr size_t kBatch = 1 << 16;
+
+// The exclusion list, prepared once for a walk. A walk never enters an excluded directory, so
+// below the start a path is excluded exactly when it matches an entry itself: a match of
+// "entry/*" means that one of its ancestors matches the entry, and that ancestor was left out
+// already. Plain entries are compared as text, folding letters, as wildMatch would compare them.
+class Exclusions {
+ public:
+  explicit Exclusions(const nameset* list) : list_(list) {
+    if (list == nullptr) return;
+    for (const auto& slot : list->array) {
+      if (!slot) continue;
+      const bool plain = slot->find_first_of("*?[\\") == std::string::npos;
+      entries_.push_back({*slot, plain});
+    }
+  }
+
+  // For the start of the walk, whose ancestors were never tested.
+  bool coverStart(const std::string& path) const { return matchPathList(path, list_) >= 0; }
+
+  // For a directory below the start.
+  bool cover(const std::string& path) const {
+    for (const auto& e : entries_) {
+      if (e.plain ? sameFolded(path, e.pattern) : wildMatch(path.c_str(), e.pattern.c_str(), true))
+        return true;
+    }
+    return false;
+  }
+
+ private:
+  struct Entry {
+    std::string pattern;
+    bool plain;
+  };
+
+  static bool sameFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = a.size(); i-- > 0;) {
+      if (foldByte(static_cast<unsigned char>(a[i])) != foldByte(static_cast<unsigned char>(b[i])))
+        return false;
+    }
+    return true;
+  }
+
+  const nameset* list_;
+  std::vector<Entry> entries_;
+};
+
+// The live count on standard error, only when it is a terminal: shown at once, refreshed a few
+// times a second, erased by finish().
+class Progress {
+ public:
+  Progress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  ~Progress() { finish(); }
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  void tick(unsigned long count) {
+    // The clock is read for every 128th directory only.
+    if (!enabled_ || (count & 127) != 1) return;
+    auto now = std::chrono::steady_clock::now();
+    if (shown_ && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    shown_ = true;
+    std::fprintf(stderr, "\rKel: directories scanned: %lu", count);
+  }
+
+  void finish() {
+    if (shown_) std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+// How many leading characters of a stored path are its drive prefix: everything before the
+// first "/" unless `useHome`, as stripDrive would remove it.
+size_t driveCut(const std::string& path, bool useHome) {
+  if (useHome) return 0;
+  size_t slash = path.find('/');
+  return slash == std::string::npos ? 0 : slash;
+}
+
+// The full path of the directory `dir`, as the platform's current directory gives it, cleaned;
+// nullopt when it cannot be entered. The current directory is `saved` again afterwards.
+std::optional<std::string> fullPathOf(const std::string& dir,
+                                      const std::optional<std::string>& saved) {
+  // Without a directory to come back to, the run must not move: an absolute path is taken as
+  // it stands.
+  if (!saved) {
+    if (dir.empty() || dir.front() != '/') return std::nullopt;
+    return dir;
+  }
+  std::optional<std::string> full;
+  if (sys().chdir(dir) == 0) full = sys().getcwd();
+  sys().chdir(*saved);
+  if (full) kel_fixpath(*full);
+  return full;
+}
+
+// Opens the tree file, or the fallback in a temporary directory, whose name then replaces
+// `treeFileName`. Null when neither opens.
+std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append) {
+  auto out = append ? sys().openAppend(treeFileName) : sys().openReplace(treeFileName);
+  if (out) return out;
+  for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
+    auto dir = sys().getenv(var);
+    // An empty value names no directory; a name too long for a path buffer would be cut.
+    if (!dir || dir->empty()) continue;
+    std::string name = *dir + "/treedata.kel";
+    if (name.size() > kMaxPath) continue;
+    kel_fixpath(name);
+    out = sys().openReplace(name);
+    if (out) {
+      treeFileName = name;
+      return out;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool useHome,
+              const nameset* excludeList) {
+  const size_t cut = driveCut(directory, useHome);
+  const bool backslash = sys().backslashIsSeparator();
+  const Exclusions exclusions(excludeList);
+  Progress progress;
+  std::string batch;
+  batch.reserve(kBatch + DD_MAXDIR);
+  std::string stored;
+  unsigned long count = 0;
+  bool failed = false;
+  bool atStart = true;
+
+  sys().walkDirs(directory, [&](const std::string& path) {
+    const bool start = atStart;
+    atStart = false;
+    stored.assign(path, cut);
+    if (stored.size() > kMaxPath) return WalkAction::Prune;
+    // A line break in a name would break the line. Below the start only the newest name can
+    // hold one, since its parent passed this test.
+    const size_t from = start ? std::min(offset, stored.size()) : stored.rfind('/');
+    if (stored.find_first_of("\r\n", from) != std::string::npos) return WalkAction::Prune;
+    // Names from a file system with "\" separators are cleaned like any other path.
+    if (backslash && stored.find('\\') != std::string::npos) kel_fixpath(stored);
+    if (start ? exclusions.coverStart(stored) : exclusions.cover(stored))
+      return WalkAction::Prune;
+    batch.append(stored, std::min(offset, stored.size()));
+    batch += '\n';
+    if (batch.size() >= kBatch) {
+      failed = !out.write(batch);
+      batch.clear();
+      if (failed) return WalkAction::Stop;
+    }
+    progress.tick(++count);
+    return WalkAction::Descend;
+  });
+  if (!failed && !batch.empty()) out.write(batch);
+  progress.finish();
+}
+
+void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
+              bool useHome, const nameset* excludeList) {
+  kel_fixpath(startPath);
+  kel_fixpath(treeFileName);
+  const auto saved = sys().getcwd();
+  // A relative start cannot be found again when the current directory cannot be named.
+  if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    return;
+  }
+  std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
+              startPath.c_str());
+  std::fflush(stdout);
+  changeDisk(startPath, useHome);
+  const int drive = sys().getdisk();
+
+  const auto full = fullPathOf(startPath, saved);
+  // Coming back to the saved directory also brought back its drive; a tree file named without
+  // a drive lies on the drive of the scan.
+  if (sys().getdisk() != drive) sys().setdisk(drive);
+  size_t offset = 0;
+  if (relative && full) {
+    const size_t size = full->size() - driveCut(*full, useHome);
+    offset = size - (full->back() == '/' ? 1 : 0) + 1;
+  }
+
+  auto out = openTreeFile(treeFileName, append);
+  if (!out) {
+    std::fputs(
+        "Kel: error opening treefile for write.\n"
+        "Kel: Set TEMP environment variable if this is a read-only disk.\n",
+        stderr);
+  } else {
+    if (full) findDirs(*full, offset, *out, useHome, excludeList);
+    if (!out->commit())
+      std::fprintf(stderr, "Kel: error writing treefile %s\n", treeFileName.c_str());
+  }
+  if (saved) sys().chdir(*saved);
+}
+
+}  // namespace kel

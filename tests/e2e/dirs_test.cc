@@ -1,0 +1,178 @@
+// Making and removing directories with -m, -M, -r and -rmtree, and the main tree-data file
+// kept in step.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "world.h"
+
+namespace kel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Dirs : public World {
+ protected:
+  void SetUp() override {
+    World::SetUp();
+    mkdirs({"w"});
+  }
+  std::string treePath() const { return home() + "/treedata.kel"; }
+  std::string tree() const { return readFile(treePath()); }
+  std::string prompt(const std::string& path) const {
+    return "Kel: Recursively remove " + path + "  Are you sure? y/n :";
+  }
+};
+
+TEST_F(Dirs, MakeRecordsTheNewDirectory) {
+  writeFile(treePath(), "earlier\n");
+  for (const char* opt : {"-m", "-M"}) {
+    const std::string name = std::string("new") + opt;
+    Result r = kel({opt, name}, "", at("w"));
+    EXPECT_EQ(r.out, "Kel: " + at("w/" + name) + " added to file " + treePath() + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::is_directory(at("w/" + name)));
+    EXPECT_EQ(wentTo(), "");
+  }
+  EXPECT_EQ(tree(), "earlier\n" + at("w/new-m") + "\n" + at("w/new-M") + "\n");
+}
+
+TEST_F(Dirs, MakeFailures) {
+  writeFile(treePath(), "earlier\n");
+  // An existing name and a missing parent: only one level is made.
+  for (const char* path : {"w", "missing/child"}) {
+    Result r = kel({"-m", path});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Kel: Cannot create directory " + std::string(path) + "\n");
+  }
+  // A name with a line break is made but cannot be a line of the file.
+  Result r = kel({"-m", "two\nlines"}, "", at("w"));
+  EXPECT_TRUE(fs::is_directory(at("w/two\nlines")));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Kel: " + at("w/two\nlines") + " cannot be a line of file " + treePath() +
+                       ", not added.\n");
+  EXPECT_EQ(tree(), "earlier\n");
+}
+
+TEST_F(Dirs, RemoveTakesTheDirectoryAndItsSubtreeOutOfTheTreeFile) {
+  mkdirs({"w/sub", "w/subx", "w/full/x"});
+  std::string upper = at("w/sub/deep");
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string messy = at("w") + "\n" + at("w/sub") + "/\r\n\n" + at("w/sub/x") + "\n" +
+                            upper + "\n" + at("w/subx") + "\n" + at("w//full") + "\n";
+  writeFile(treePath(), messy);
+
+  // Not empty: nothing changes.
+  Result r = kel({"-r", "full"}, "", at("w"));
+  EXPECT_EQ(r.err, "Kel: Cannot remove directory: " + at("w/full") + "\n");
+  EXPECT_TRUE(exists(at("w/full")));
+  EXPECT_EQ(tree(), messy);
+
+  // Given by a relative name, removed by its full path; the file comes back in normal form.
+  r = kel({"-r", "sub/"}, "", at("w"));
+  EXPECT_EQ(r.out, "Kel: Removed directory: " + at("w/sub") + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(at("w/sub")));
+  EXPECT_EQ(tree(), at("w") + "\n" + at("w/subx") + "\n" + at("w/full") + "\n");
+}
+
+TEST_F(Dirs, RemovingWhatIsNoDirectory) {
+  writeFile(treePath(), "earlier\n");
+  writeFile(at("w/file"), "");
+  mkdirs({"target"});
+  fs::create_directory_symlink(at("target"), at("w/link"));
+  for (const char* opt : {"-r", "-rmtree"}) {
+    for (const char* path : {"file", "missing", "link"}) {
+      Result r = kel({opt, path}, "y\n", at("w"));
+      EXPECT_EQ(r.out, "") << opt << " " << path;
+      EXPECT_EQ(r.err, "Kel: " + std::string(path) + " is not a directory.\n");
+    }
+  }
+  EXPECT_TRUE(fs::is_directory(at("target")));
+  EXPECT_TRUE(fs::is_symlink(at("w/link")));
+  EXPECT_EQ(tree(), "earlier\n");
+}
+
+TEST_F(Dirs, RecursiveRemovalAsksUntilItHearsYesOrNo) {
+  struct Case {
+    std::string input;
+    int prompts;
+    bool removed;
+    std::string tail;  // printed after the last prompt
+  };
+  const Case cases[] = {
+      {"y\n", 1, true, ""},
+      {"Y\n", 1, true, ""},
+      {"yes please\n", 1, true, ""},
+      {"\nmaybe\ny\n", 3, true, ""},
+      {"n\n", 1, false, ""},
+      {"No\ny\n", 1, false, ""},
+      {"x\nN\n", 2, false, ""},
+      // End of input declines.
+      {"", 1, false, "\n"},
+      {"\n\n", 3, false, "\n"},
+      {"what", 1, false, "\n"},
+  };
+  for (const auto& c : cases) {
+    mkdirs({"w/gone/a/b", "w/gone/.hidden", "w/gone-not"});
+    writeFile(at("w/gone/a/file"), "");
+    writeFile(at("w/gone/.hidden/.file"), "");
+    fs::permissions(at("w/gone/a/file"), fs::perms::owner_read);
+    const std::string before =
+        at("w/gone") + "\n" + at("w/gone/a") + "\n" + at("w/gone-not") + "\n\n";
+    writeFile(treePath(), before);
+
+    Result r = kel({"-rmtree", "gone"}, c.input, at("w"));
+    std::string expected;
+    for (int i = 0; i < c.prompts; ++i) expected += prompt(at("w/gone"));
+    EXPECT_EQ(r.out, expected + c.tail) << c.input;
+    EXPECT_EQ(r.err, "") << c.input;
+    EXPECT_EQ(exists(at("w/gone")), !c.removed) << c.input;
+    EXPECT_TRUE(exists(at("w/gone-not")));
+    EXPECT_EQ(tree(), c.removed ? at("w/gone-not") + "\n" : before) << c.input;
+  }
+}
+
+TEST_F(Dirs, RecursiveRemovalNeverFollowsALink) {
+  mkdirs({"w/doomed/sub", "outside/keep"});
+  writeFile(at("outside/file"), "precious");
+  fs::create_directory_symlink(at("outside"), at("w/doomed/dirlink"));
+  fs::create_directory_symlink(at("outside"), at("w/doomed/sub/deeplink"));
+  fs::create_symlink(at("outside/file"), at("w/doomed/filelink"));
+  fs::create_symlink(at("nowhere"), at("w/doomed/dangling"));
+  writeFile(treePath(), "");
+  Result r = kel({"-rmtree", at("w/doomed")}, "y\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(at("w/doomed")));
+  EXPECT_EQ(readFile(at("outside/file")), "precious");
+  EXPECT_TRUE(fs::is_directory(at("outside/keep")));
+}
+
+TEST_F(Dirs, RecursiveRemovalRefusesTheRoot) {
+  writeFile(treePath(), "/\n");
+  // Should the refusal ever fail, the answer still declines.
+  for (const char* root : {"/", "//", "/..", "/tmp/.."}) {
+    Result r = kel({"-rmtree", root}, "n\n");
+    EXPECT_EQ(r.out, "") << root;
+    EXPECT_EQ(r.err, "Kel: Will not remove the root directory /\n") << root;
+  }
+  EXPECT_EQ(tree(), "/\n");
+}
+
+TEST_F(Dirs, WildcardCharactersInANameStandForThemselves) {
+  const std::string lookAlikes = at("w/aXb") + "\n" + at("w/a") + "\n" + at("w/x") + "\n" +
+                                 at("w/ab") + "\n";
+  for (const char* name : {"a*b", "a?b", "[x]", "a[*]b"}) {
+    mkdirs({std::string("w/") + name});
+    writeFile(treePath(), at("w/") + name + "\n" + lookAlikes + at("w/") + name + "/sub\n");
+    Result r = kel({"-r", name}, "", at("w"));
+    EXPECT_EQ(r.out, "Kel: Removed directory: " + at("w/") + name + "\n");
+    EXPECT_EQ(tree(), lookAlikes) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kel::e2e

@@ -1,0 +1,277 @@
+// The scanner and the walk beneath it, where the end-to-end runs cannot reach: drive prefixes,
+// failures while writing, an interrupted scan and directories that cannot be read.
+#include "scan/scanner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/platform.h"
+
+namespace kel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kel-scan-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    root_ = fs::canonical(tmpl);
+    saved_ = fs::current_path();
+  }
+  void TearDown() override {
+    fs::current_path(saved_);
+    for (auto& e : fs::recursive_directory_iterator(root_))
+      if (e.is_directory() && !e.is_symlink())
+        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(root_);
+  }
+  // Names of the entries of `dir`, sorted.
+  static std::vector<std::string> entries(const fs::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path root_;
+  fs::path saved_;
+};
+
+// Drives c: and d: made of real directories, "\" a separator, as on a system with drives.
+using DriveScan = TempDir;
+
+TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
+  fs::create_directories(root_ / "c");
+  fs::create_directories(root_ / "d" / "src" / "x");
+  fs::create_directories(root_ / "d" / "src" / "a\\b");
+  PosixPlatform drives(DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}},
+                       true);
+  ScopedPlatform scoped(drives);
+  ASSERT_EQ(sys().chdir("c:/"), 0);
+  struct Case {
+    std::string tree;
+    bool relative;
+    bool useHome;
+    fs::path written;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // Without a home directory a file name without a drive lies on the drive of the scan.
+      {"/tree.kel", false, false, root_ / "d/tree.kel", {"/src", "/src/a/b", "/src/x"}},
+      {"c:/tree.kel", false, true, root_ / "c/tree.kel", {"d:/src", "d:/src/a/b", "d:/src/x"}},
+      {"c:/rel.kel", true, true, root_ / "c/rel.kel", {"", "a/b", "x"}},
+      {"/rel.kel", true, false, root_ / "d/rel.kel", {"", "a/b", "x"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(sys().chdir("c:/"), 0);
+    std::string start = "D:\\src\\";
+    std::string tree = c.tree;
+    scanDisk(start, tree, c.relative, false, c.useHome, nullptr);
+    EXPECT_EQ(start, c.useHome ? "d:/src" : "/src");
+    std::istringstream in(slurp(c.written));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << c.tree;
+    EXPECT_EQ(lines.front(), c.lines.front()) << c.tree;
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, c.lines) << c.tree;
+  }
+}
+
+// The real platform, but replacements fail: after `writes` successful writes, or at commit.
+class FailingReplace : public PosixPlatform {
+ public:
+  FailingReplace(int writes, bool commitFails) : writes_(writes), commitFails_(commitFails) {}
+  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
+    auto inner = PosixPlatform::openReplace(path);
+    if (!inner) return nullptr;
+    return std::make_unique<Output>(std::move(inner), writes_, commitFails_);
+  }
+
+ private:
+  class Output : public OutputFile {
+   public:
+    Output(std::unique_ptr<OutputFile> inner, int writes, bool commitFails)
+        : inner_(std::move(inner)), writes_(writes), commitFails_(commitFails) {}
+    bool write(std::string_view data) override {
+      if (writes_-- <= 0) return false;
+      return inner_->write(data);
+    }
+    // A failed commit drops the replacement uncommitted, as a failed rename does.
+    bool commit() override { return !commitFails_ && writes_ >= 0 && inner_->commit(); }
+
+   private:
+    std::unique_ptr<OutputFile> inner_;
+    int writes_;
+    bool commitFails_;
+  };
+  int writes_;
+  bool commitFails_;
+};
+
+using FailedScan = TempDir;
+
+TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
+  // Enough directories for several pieces of output.
+  for (int i = 0; i < 700; ++i)
+    fs::create_directories(root_ / "t" / (std::to_string(i) + std::string(100, 'x')));
+  const fs::path tree = root_ / "home" / "treedata.kel";
+  fs::create_directories(tree.parent_path());
+  std::ofstream(tree) << "old\n";
+  for (auto [writes, commitFails] : {std::pair{0, false}, {1, false}, {1000, true}}) {
+    FailingReplace failing(writes, commitFails);
+    ScopedPlatform scoped(failing);
+    std::string start = (root_ / "t").string();
+    std::string name = tree.string();
+    testing::internal::CaptureStderr();
+    scanDisk(start, name, false, false, true, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Kel: error writing treefile " + tree.string() + "\n");
+    EXPECT_EQ(slurp(tree), "old\n");
+    EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
+  }
+}
+
+TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
+  for (int i = 0; i < 1000; ++i)
+    fs::create_directories(root_ / "t" / (std::to_string(i) + std::string(100, 'x')));
+  const fs::path tree = root_ / "treedata.kel";
+  std::ofstream(tree) << "old\n";
+  // A file size limit stands in for a full disk: writes past it fail.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  struct rlimit small = saved;
+  small.rlim_cur = 100000;
+  auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string start = (root_ / "t").string();
+  std::string name = tree.string();
+  testing::internal::CaptureStderr();
+  scanDisk(start, name, false, true, true, nullptr);
+  std::string err = testing::internal::GetCapturedStderr();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(err, "Kel: error writing treefile " + tree.string() + "\n");
+  EXPECT_EQ(slurp(tree), "old\n");
+}
+
+// The real platform, but the walk raises SIGINT at its tenth directory.
+class InterruptedWalk : public PosixPlatform {
+ public:
+  bool walkDirs(const std::string& start, const DirVisitor& visit) override {
+    int seen = 0;
+    return PosixPlatform::walkDirs(start, [&](const std::string& path) {
+      if (++seen == 10) ::raise(SIGINT);
+      return visit(path);
+    });
+  }
+};
+
+using InterruptedScan = TempDir;
+
+TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
+  for (int i = 0; i < 100; ++i) fs::create_directories(root_ / "t" / std::to_string(i));
+  const fs::path tree = root_ / "home" / "treedata.kel";
+  fs::create_directories(tree.parent_path());
+  std::ofstream(tree) << "old\n";
+  auto scan = [&] {
+    InterruptedWalk walk;
+    ScopedPlatform scoped(walk);
+    std::string start = (root_ / "t").string();
+    std::string name = tree.string();
+    scanDisk(start, name, false, false, true, nullptr);
+  };
+  EXPECT_EXIT(scan(), testing::KilledBySignal(SIGINT), "");
+  EXPECT_EQ(slurp(tree), "old\n");
+  EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
+  // With no replacement pending, the action is the default one again.
+  struct sigaction now;
+  ASSERT_EQ(::sigaction(SIGINT, nullptr, &now), 0);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+using Walk = TempDir;
+
+// Collects the paths a walk visits, relative to `root`, in order; `prune` is not descended
+// into and the walk stops at `stop`.
+std::vector<std::string> walk(const fs::path& root, const std::string& prune = "",
+                              const std::string& stop = "") {
+  std::vector<std::string> seen;
+  const std::string base = root.string();
+  sys().walkDirs(base, [&](const std::string& path) {
+    std::string rel = path == base ? "." : path.substr(base.size() + 1);
+    seen.push_back(rel);
+    if (rel == stop) return WalkAction::Stop;
+    return rel == prune ? WalkAction::Prune : WalkAction::Descend;
+  });
+  return seen;
+}
+
+TEST_F(Walk, PruneAndStop) {
+  fs::create_directories(root_ / "only" / "pruned" / "below");
+  fs::create_directories(root_ / "only" / "last");
+  auto seen = walk(root_, "only/pruned");
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{".", "only", "only/last", "only/pruned"}));
+  EXPECT_EQ(walk(root_, "", "only"), (std::vector<std::string>{".", "only"}));
+  EXPECT_FALSE(sys().walkDirs((root_ / "missing").string(),
+                              [](const std::string&) { return WalkAction::Descend; }));
+}
+
+TEST_F(Walk, DirectoriesThatCannotBeReadAreLeftOut) {
+  fs::create_directories(root_ / "open" / "kid");
+  fs::create_directories(root_ / "locked" / "inner");
+  fs::create_directories(root_ / "noread" / "inner");
+  fs::create_directories(root_ / "nosearch" / "inner");
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(root_ / "locked", fs::perms::none);
+  fs::permissions(root_ / "noread", fs::perms::owner_exec | fs::perms::others_exec);
+  fs::permissions(root_ / "nosearch", fs::perms::owner_read | fs::perms::others_read);
+  // The superuser reads everything: the walk runs as nobody in a child process.
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    std::string out;
+    for (const auto& p : walk(root_)) out += p + "\n";
+    ::_exit(::write(pipeFds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0
+                                                                                           : 3);
+  }
+  ::close(pipeFds[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+    got.append(buf, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::vector<std::string> seen;
+  std::istringstream in(got);
+  for (std::string line; std::getline(in, line);) seen.push_back(line);
+  std::sort(seen.begin(), seen.end());
+  // A directory that can be listed but not searched is listed; what lies in it cannot be opened.
+  EXPECT_EQ(seen, (std::vector<std::string>{".", "nosearch", "open", "open/kid"}));
+}
+
+}  // namespace
+}  // namespace kel
