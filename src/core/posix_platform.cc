@@ -1,16 +1,14 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 
+#include "core/interrupt.h"
 #include "core/platform.h"
 
 namespace kel {
@@ -81,65 +79,6 @@ class PosixInputFile : public InputFile {
   Fd fd_;
 };
 
-// Temporary files of replacements in progress, removed when a signal ends the run before they
-// were committed. While any is pending, SIGINT, SIGTERM and SIGHUP (those whose action is the
-// default) are caught: the handler removes the files and ends the process by the same signal.
-// The handler is taken away again when the last replacement is done, so whatever is set up
-// later (a curses screen) finds the actions as they were.
-class PendingTemps {
- public:
-  // The slot that holds `path` (which must live until release), or -1 when all are taken.
-  static int hold(const char* path) {
-    for (int i = 0; i < kSlots; ++i) {
-      const char* expected = nullptr;
-      if (slots_[i].compare_exchange_strong(expected, path)) {
-        if (live_++ == 0) catchSignals();
-        return i;
-      }
-    }
-    return -1;
-  }
-  static void release(int slot) {
-    if (slot < 0) return;
-    slots_[slot].store(nullptr);
-    if (--live_ == 0) restoreSignals();
-  }
-
- private:
-  static constexpr int kSlots = 8;
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-  static void onSignal(int sig) {
-    for (auto& slot : slots_) {
-      if (const char* path = slot.load()) ::unlink(path);
-    }
-    // SA_RESETHAND has made the action the default again.
-    ::raise(sig);
-  }
-  static void catchSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      struct sigaction now;
-      caught_[i] = false;
-      if (::sigaction(kSignals[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
-      struct sigaction mine = {};
-      mine.sa_handler = onSignal;
-      mine.sa_flags = SA_RESETHAND;
-      sigemptyset(&mine.sa_mask);
-      caught_[i] = ::sigaction(kSignals[i], &mine, nullptr) == 0;
-    }
-  }
-  static void restoreSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      if (caught_[i]) ::signal(kSignals[i], SIG_DFL);
-      caught_[i] = false;
-    }
-  }
-
-  static inline std::atomic<const char*> slots_[kSlots] = {};
-  static inline int live_ = 0;
-  static inline bool caught_[std::size(kSignals)] = {};
-};
-
 // Buffers writes and hands them to the kernel in large, line-aligned pieces (callers write
 // whole lines).
 class BufferedOutput : public OutputFile {
@@ -194,11 +133,11 @@ class ReplaceFile : public BufferedOutput {
  public:
   ReplaceFile(int fd, std::string temp, std::string target, mode_t mode)
       : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
-    pending_ = PendingTemps::hold(temp_.c_str());
+    pending_ = holdTempFile(temp_.c_str());
   }
   ~ReplaceFile() override {
     if (!done_) ::unlink(temp_.c_str());
-    PendingTemps::release(pending_);
+    releaseTempFile(pending_);
   }
   bool commit() override {
     if (done_) return !failed_;
@@ -210,7 +149,7 @@ class ReplaceFile : public BufferedOutput {
     if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
     if (failed_) ::unlink(temp_.c_str());
     done_ = true;
-    PendingTemps::release(pending_);
+    releaseTempFile(pending_);
     pending_ = -1;
     return !failed_;
   }
