@@ -1,5 +1,6 @@
 #include "choose/console.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -9,14 +10,20 @@ int readNumber(std::FILE* in) {
   char line[32];
   if (std::fgets(line, sizeof line, in) == nullptr) return 0;
   size_t n = std::strlen(line);
-  if (n > 0 && line[n - 1] == '\n') line[n - 1] = '\0';
-  if (n == sizeof line - 1 && line[n - 1] != '\n') {
+  if (n > 0 && line[n - 1] == '\n') {
+    line[n - 1] = '\0';
+  } else if (n == sizeof line - 1) {
     // Drop the rest of an overlong answer so it is not read as the next one.
     int c;
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
     }
   }
-  return std::atoi(line);
+  // As atoi, except that a number beyond the range of int stays out of every list's range
+  // instead of wrapping round to a small one.
+  long value = std::strtol(line, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
 }
 
 namespace {
