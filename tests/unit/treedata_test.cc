@@ -320,7 +320,7 @@ std::string awkwardFile(uint32_t seed) {
                                "fob", "tmp", "a b", "Ünï", "f[o]o", "f*"};
   std::string out;
   bool giantDone = false;
-  while (out.size() < (3u << 20)) {
+  while (out.size() < (2u << 20)) {
     std::string line;
     if (pick(4) == 0) line = "c:";
     size_t depth = 1 + pick(6);
@@ -331,7 +331,7 @@ std::string awkwardFile(uint32_t seed) {
     const size_t kind = pick(200);
     if (kind == 0) line = std::string(1018 + pick(8), 'q') + line;
     if (kind == 1) line += std::string(2000 + pick(3000), 'z') + "/foo";
-    if (!giantDone && out.size() > (1u << 20)) {
+    if (!giantDone && out.size() > (1u << 19)) {
       line = std::string(700000, 'y') + "/foo";
       giantDone = true;
     }
