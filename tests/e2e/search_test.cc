@@ -1,7 +1,6 @@
 // Finding a directory by name: which files are searched in which order, selection, "-j", the
 // existing-directory fallback, no match, and a target that cannot be entered.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -211,12 +210,11 @@ TEST_F(Search, FailedRewriteLeavesTheTreeFileWhole) {
   tree(padding, {"gone", "gone/sub"});
   const std::string before = readFile(treeFile());
   ASSERT_GT(before.size(), 1024u);
+  // kel runs under a shell that sets the limit and ignores the signal for passing it, so the
+  // write fails with an error instead.
   const std::string real = std::getenv("KEL_BIN");
-  const std::string limited = at("limited-kel");
-  writeFile(limited, "#!/bin/sh\nulimit -f 1\ntrap '' XFSZ\nexec '" + real + "' \"$@\"\n");
-  ::chmod(limited.c_str(), 0755);
-  ::setenv("KEL_BIN", limited.c_str(), 1);
-  Result r = kel({"gone"});
+  ::setenv("KEL_BIN", "/bin/sh", 1);
+  Result r = kel({"-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"", real, "gone"});
   ::setenv("KEL_BIN", real.c_str(), 1);
   EXPECT_EQ(r.err, "Kel: Cannot change to " + at("gone") + "\nKel: error opening tree-file " +
                        treeFile() + " for write.\n");
