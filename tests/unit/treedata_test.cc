@@ -77,7 +77,7 @@ class TreeData : public ::testing::Test {
   std::string dir_;
 };
 
-// The spec-like fixture: each line is one of the cases below. c:/src/foobar comes first, so it
+// The fixture: each line serves one or more of the cases below. c:/src/foobar comes first, so it
 // is a wild match of foo before the first perfect match closes the wild list.
 const char kFixture[] =
     "c:/src/foobar\n"
