@@ -20,35 +20,37 @@
 namespace {
 
 const char* const kCommon[] = {
-    "src",      "lib",      "include",   "bin",      "build",   "test",     "tests",
-    "docs",     "doc",      "assets",    "images",   "img",     "node_modules", ".git",
-    "objects",  "refs",     "heads",     "vendor",   "pkg",     "cmd",      "internal",
-    "util",     "utils",    "config",    "scripts",  "data",    "tmp",      "cache",
-    "share",    "local",    "man",       "man1",     "examples", "resources", "static",
-    "templates", "css",     "js",        "fonts",    "icons",   "locale",   "en",
-    "de",       "fr",       "Debug",     "Release",  "x64",     "obj",      "out",
-    "dist",     "target",   "classes",   "main",     "java",    "com",      "org",
-    "python3.11", "site-packages", "__pycache__", "Downloads", "Documents", "Pictures",
-    "Music",    "Videos",   "Desktop",   "Projects", "backup",  "old",      "new",
-    "archive",  "2019",     "2020",      "2021",     "2022",    "2023",     "2024",
+    "src",          "lib",      "include",    "bin",           "build",       "test",
+    "tests",        "docs",     "doc",        "assets",        "images",      "img",
+    "node_modules", ".git",     "objects",    "refs",          "heads",       "vendor",
+    "pkg",          "cmd",      "internal",   "util",          "utils",       "config",
+    "scripts",      "data",     "tmp",        "cache",         "share",       "local",
+    "man",          "man1",     "examples",   "resources",     "static",      "templates",
+    "css",          "js",       "fonts",      "icons",         "locale",      "en",
+    "de",           "fr",       "Debug",      "Release",       "x64",         "obj",
+    "out",          "dist",     "target",     "classes",       "main",        "java",
+    "com",          "org",      "python3.11", "site-packages", "__pycache__", "Downloads",
+    "Documents",    "Pictures", "Music",      "Videos",        "Desktop",     "Projects",
+    "backup",       "old",      "new",        "archive",       "2019",        "2020",
+    "2021",         "2022",     "2023",       "2024",
 };
 
 const char* const kSyllables[] = {
-    "ka", "ro", "mi", "ten", "sul", "dor", "pex", "ly", "qua", "nor", "vin", "tra", "gel",
-    "fu",  "hon", "ze", "pri", "cal", "mon", "rit", "es", "an", "ul", "ob", "ix", "ser",
+    "ka",  "ro",  "mi",  "ten", "sul", "dor", "pex", "ly",  "qua", "nor", "vin", "tra", "gel",
+    "fu",  "hon", "ze",  "pri", "cal", "mon", "rit", "es",  "an",  "ul",  "ob",  "ix",  "ser",
     "plo", "dem", "har", "gro", "vel", "kin", "sta", "fen", "lum", "bre", "tos", "nik",
 };
 
 const char* const kWords[] = {
-    "Photos",  "Invoices", "Reports",  "Holiday", "Family",  "Notes",    "Drafts",
-    "Final",   "Project",  "Client",   "Budget",  "Scans",   "Receipts", "Recordings",
-    "Meeting", "Summer",   "Winter",   "Garden",  "Kitchen", "Taxes",    "Letters",
+    "Photos",  "Invoices", "Reports", "Holiday", "Family",  "Notes",    "Drafts",
+    "Final",   "Project",  "Client",  "Budget",  "Scans",   "Receipts", "Recordings",
+    "Meeting", "Summer",   "Winter",  "Garden",  "Kitchen", "Taxes",    "Letters",
 };
 
 const char* const kUtf8[] = {
-    "Café",     "Übersicht", "Bücher",   "документы", "фото",    "写真",     "資料",
-    "音楽",     "ñandú",     "Größe",    "été",       "Ελληνικά", "sồ_sách",  "München",
-    "Året",     "çalışma",   "プロジェクト", "zdjęcia",   "Ärger",    "naïve",    "señal",
+    "Café", "Übersicht", "Bücher",       "документы", "фото",     "写真",    "資料",
+    "音楽", "ñandú",     "Größe",        "été",       "Ελληνικά", "sồ_sách", "München",
+    "Året", "çalışma",   "プロジェクト", "zdjęcia",   "Ärger",    "naïve",   "señal",
 };
 
 class Generator {
@@ -135,8 +137,8 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
-const char* const kRoots[] = {"/home/alice", "/home/bob/work", "/srv/data", "/usr/share",
-                              "/opt", "/mnt/backup/2023"};
+const char* const kRoots[] = {"/home/alice", "/home/bob/work", "/srv/data",
+                              "/usr/share",  "/opt",           "/mnt/backup/2023"};
 
 }  // namespace
 

@@ -36,8 +36,8 @@ void skipRestOfLine(LineReader& in) {
 
 }  // namespace
 
-void scanAliasFile(const std::string& name, const std::string& aliasFileName,
-                   nameset* perfectList, nameset* wildList, bool quiet, bool wildOnly) {
+void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
+                   nameset* wildList, bool quiet, bool wildOnly) {
   const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
   auto file = sys().openRead(aliasFileName);
   if (!file) return;
@@ -76,8 +76,8 @@ std::optional<std::string> currentPathLine(bool useHome) {
     return std::nullopt;
   }
   if (cwd->size() > kLineMax) {
-    std::fprintf(stderr, "Kel: error: current directory longer than %zu characters: %s\n",
-                 kLineMax, cwd->c_str());
+    std::fprintf(stderr, "Kel: error: current directory longer than %zu characters: %s\n", kLineMax,
+                 cwd->c_str());
     return std::nullopt;
   }
   if (cwd->find_first_of("\n\r") != std::string::npos) {

@@ -18,8 +18,8 @@ namespace kel {
 // without a path, an alias longer than 255 characters, a path that is neither absolute nor
 // drive-prefixed (also what is left of an alias typed with blanks in it), a path holding a NUL
 // byte, and a path longer than DD_MAXDIR - 1 characters (after the line-too-long message).
-void scanAliasFile(const std::string& name, const std::string& aliasFileName,
-                   nameset* perfectList, nameset* wildList, bool quiet, bool wildOnly);
+void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
+                   nameset* wildList, bool quiet, bool wildOnly);
 
 // Appends the current directory (and with `parents` its ancestors, nearest first, down to the
 // top-level directory) to the file and confirms each line on standard output once all of them

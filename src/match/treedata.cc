@@ -138,7 +138,7 @@ class TreeSearch {
   std::string lastWild_;  // L2
   std::string full_;      // F
   std::string lead_;
-  std::string prefix_;    // R
+  std::string prefix_;  // R
   bool perfect_ = false;
   bool relative_ = false;
   bool ignoreCase_;

@@ -31,8 +31,9 @@ TEST_F(AliasRuns, EnteredAliasTakesUsThere) {
     EXPECT_EQ(wentTo(), at("work/deep/project"));
   }
   r = kel({"Proj"});
-  EXPECT_EQ(r.out, "Kel: No directory found matching Proj\n"
-                   "Kel: Perhaps you need to rescan the disk or path is banned.\n");
+  EXPECT_EQ(r.out,
+            "Kel: No directory found matching Proj\n"
+            "Kel: Perhaps you need to rescan the disk or path is banned.\n");
 
   // An empty answer, or none, writes nothing.
   for (const char* answer : {"\n", ""}) {

@@ -135,9 +135,12 @@ TEST_F(Choice, AnswersChooseByNumberOrNothing) {
     std::string chosen;  // "" for no choice
   };
   const Case cases[] = {
-      {"2\n", "b/proj"}, {"3 letters\n", "c/Proj"}, {"  1\n", "a/proj"}, {"3", "c/Proj"},
-      {"\n", ""},        {"", ""},                  {"0\n", ""},       {"-1\n", ""},
-      {"word\n", ""},    {"4\n", ""},               {"4294967297\n", ""},
+      {"2\n", "b/proj"},    {"3 letters\n", "c/Proj"},
+      {"  1\n", "a/proj"},  {"3", "c/Proj"},
+      {"\n", ""},           {"", ""},
+      {"0\n", ""},          {"-1\n", ""},
+      {"word\n", ""},       {"4\n", ""},
+      {"4294967297\n", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("answer '" + c.answer + "'");
@@ -159,7 +162,8 @@ TEST_F(Choice, WildMatchesAreOfferedWhenNoPerfectOneExists) {
   EXPECT_EQ(r.out, "1  " + at("a/proj") + "\n2  " + at("b/proj") + "\n3  " + at("c/Proj") +
                        "\n4  " + at("d/projx") + "\n5  " + at("e/projy") +
                        "\n\nWild match for 5 directories.\n"
-                       "Please choose one (<Enter> to abort): -> " + at("e/projy") + "\n");
+                       "Please choose one (<Enter> to abort): -> " +
+                       at("e/projy") + "\n");
 }
 
 TEST_F(Choice, JustGoCyclesThroughTheSortedMatches) {

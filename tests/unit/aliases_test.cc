@@ -72,20 +72,19 @@ void lookUp(Lookup& l, const std::string& name, const std::string& file, bool qu
 
 TEST_F(Aliases, LookUpTable) {
   const std::string alias255(255, 'k');
-  const std::string file = write(
-      "alias.kel",
-      "proj /work/proj\n"
-      "  proj    /work/proj two  \n"
-      "Proj /work/Proj3\n"
-      "other c:/x/other\r\n"
-      "tabbed\t/work/tabbed\n"
-      "lonely\n"
-      "lonely   \r\n"
-      "my proj /work/myproj\n"
-      "rel some/relative\n"
-      "\n\n" +
-          alias255 + " /work/k255\n" + alias255 + "k /work/k256\n" + "crlf /work/crlf\r\n" +
-          "last /work/last");
+  const std::string file = write("alias.kel",
+                                 "proj /work/proj\n"
+                                 "  proj    /work/proj two  \n"
+                                 "Proj /work/Proj3\n"
+                                 "other c:/x/other\r\n"
+                                 "tabbed\t/work/tabbed\n"
+                                 "lonely\n"
+                                 "lonely   \r\n"
+                                 "my proj /work/myproj\n"
+                                 "rel some/relative\n"
+                                 "\n\n" +
+                                     alias255 + " /work/k255\n" + alias255 + "k /work/k256\n" +
+                                     "crlf /work/crlf\r\n" + "last /work/last");
   struct Case {
     std::string name;
     Paths perfect;

@@ -30,9 +30,18 @@ TEST(ReadNumber, AnswersAsTyped) {
     int number;
   };
   const Case cases[] = {
-      {"3\n", 3},       {"3 letters\n", 3}, {"  2\n", 2},  {"+4\n", 4},  {"\n", 0},
-      {"", 0},          {"0\n", 0},         {"-1\n", -1}, {"word\n", 0}, {"7", 7},
-      {"4294967297\n", INT_MAX},            {"-4294967297\n", INT_MIN},
+      {"3\n", 3},
+      {"3 letters\n", 3},
+      {"  2\n", 2},
+      {"+4\n", 4},
+      {"\n", 0},
+      {"", 0},
+      {"0\n", 0},
+      {"-1\n", -1},
+      {"word\n", 0},
+      {"7", 7},
+      {"4294967297\n", INT_MAX},
+      {"-4294967297\n", INT_MIN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("typed '" + c.typed + "'");

@@ -107,9 +107,9 @@ struct SearchCase {
 
 TEST_F(TreeData, SearchCases) {
   const std::string file = write("treedata.kel", kFixture);
-  const Paths allFoo = {"c:/src/foo",     "c:/x/src/foo",   "c:/x/mysrc/foo", "c:/x/srcs/foo",
-                        "d:/src/foo",     "c:/tmp/foo",     "c:/tmp/sub/foo", "c:/tmpx/foo",
-                        "c:/a/backup/foo"};
+  const Paths allFoo = {"c:/src/foo",     "c:/x/src/foo", "c:/x/mysrc/foo",
+                        "c:/x/srcs/foo",  "d:/src/foo",   "c:/tmp/foo",
+                        "c:/tmp/sub/foo", "c:/tmpx/foo",  "c:/a/backup/foo"};
   const SearchCase cases[] = {
       {"foo", true, false, {}, allFoo, {"c:/src/foobar"}},
       {"bar", true, false, {}, {"c:/foo/bar"}, {}},
@@ -120,7 +120,11 @@ TEST_F(TreeData, SearchCases) {
        {},
        {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "d:/src/foo"},
        {"c:/src/foobar"}},
-      {"/src/foo", true, false, {}, {"c:/src/foo", "c:/x/src/foo", "d:/src/foo"},
+      {"/src/foo",
+       true,
+       false,
+       {},
+       {"c:/src/foo", "c:/x/src/foo", "d:/src/foo"},
        {"c:/src/foobar"}},
       // A typed drive anchors the path at that drive.
       {"c:/src/foo",
@@ -139,29 +143,44 @@ TEST_F(TreeData, SearchCases) {
        {"c:/src/foobar", "c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "c:/x/srcs/foo",
         "d:/src/foo", "c:/src/fob", "c:/tmp/foo", "c:/tmp/sub/foo", "c:/tmpx/foo",
         "c:/a/backup/foo"}},
-      {"src/fo?", true, false, {}, {}, {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo",
-                                        "d:/src/foo", "c:/src/fob"}},
-      {"foo", true, true, {}, {}, {"c:/src/foobar", "c:/src/foo", "c:/x/src/foo",
-                                   "c:/x/mysrc/foo", "c:/x/srcs/foo", "d:/src/foo",
-                                   "c:/tmp/foo", "c:/tmp/sub/foo", "c:/tmpx/foo",
-                                   "c:/a/backup/foo"}},
+      {"src/fo?",
+       true,
+       false,
+       {},
+       {},
+       {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "d:/src/foo", "c:/src/fob"}},
+      {"foo",
+       true,
+       true,
+       {},
+       {},
+       {"c:/src/foobar", "c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "c:/x/srcs/foo",
+        "d:/src/foo", "c:/tmp/foo", "c:/tmp/sub/foo", "c:/tmpx/foo", "c:/a/backup/foo"}},
       // Letter case: folded by default; with +i only exact case matches, and the repeat that
       // differs in case is no longer a repeat.
       {"FOO", true, false, {}, allFoo, {"c:/src/foobar"}},
       {"FOO", false, false, {}, {"C:/SRC/FOO"}, {}},
       {"foo", false, false, {}, allFoo, {"c:/src/foobar"}},
       // Bans cover a directory and everything below it, always with letters folded.
-      {"foo", true, false, {"c:/tmp"}, {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo",
-                                        "c:/x/srcs/foo", "d:/src/foo", "c:/tmpx/foo",
-                                        "c:/a/backup/foo"},
+      {"foo",
+       true,
+       false,
+       {"c:/tmp"},
+       {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "c:/x/srcs/foo", "d:/src/foo",
+        "c:/tmpx/foo", "c:/a/backup/foo"},
        {"c:/src/foobar"}},
-      {"foo", false, false, {"c:/TMP"}, {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo",
-                                         "c:/x/srcs/foo", "d:/src/foo", "c:/tmpx/foo",
-                                         "c:/a/backup/foo"},
+      {"foo",
+       false,
+       false,
+       {"c:/TMP"},
+       {"c:/src/foo", "c:/x/src/foo", "c:/x/mysrc/foo", "c:/x/srcs/foo", "d:/src/foo",
+        "c:/tmpx/foo", "c:/a/backup/foo"},
        {"c:/src/foobar"}},
-      {"foo", true, false, {"*/backup", "*/src"}, {"c:/x/mysrc/foo", "c:/x/srcs/foo",
-                                                   "c:/tmp/foo", "c:/tmp/sub/foo",
-                                                   "c:/tmpx/foo"},
+      {"foo",
+       true,
+       false,
+       {"*/backup", "*/src"},
+       {"c:/x/mysrc/foo", "c:/x/srcs/foo", "c:/tmp/foo", "c:/tmp/sub/foo", "c:/tmpx/foo"},
        {}},
   };
   for (const auto& c : cases) {
@@ -245,8 +264,8 @@ TEST_F(TreeData, OverlongLinesAreCutIntoLinesOf1023) {
   Found found;
   search(found, "foo", file);
   EXPECT_EQ(found.err, message + message);
-  EXPECT_EQ(paths(found.perfect), (Paths{"foo", exact.substr(0, 1023),
-                                         withCrs.substr(0, 1022), "/d/foo"}));
+  EXPECT_EQ(paths(found.perfect),
+            (Paths{"foo", exact.substr(0, 1023), withCrs.substr(0, 1022), "/d/foo"}));
 }
 
 TEST_F(TreeData, FileThatCannotBeOpened) {
@@ -316,8 +335,8 @@ void lineByLineSearch(const std::string& name, const std::string& fileName, bool
 std::string awkwardFile(uint32_t seed) {
   std::mt19937 rng(seed);
   auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
-  const char* const parts[] = {"foo", "Foo", "FOO", "foobar", "fo", "src", "x", "bar",
-                               "fob", "tmp", "a b", "Ünï", "f[o]o", "f*"};
+  const char* const parts[] = {"foo", "Foo", "FOO", "foobar", "fo",  "src",   "x",
+                               "bar", "fob", "tmp", "a b",    "Ünï", "f[o]o", "f*"};
   std::string out;
   bool giantDone = false;
   while (out.size() < (2u << 20)) {
