@@ -13,6 +13,7 @@
 #include "core/text.h"
 #include "driver/paths.h"
 #include "driver/texts.h"
+#include "match/aliases.h"
 #include "match/treedata.h"
 #include "scan/dirs.h"
 #include "scan/scanner.h"
@@ -162,9 +163,9 @@ void recordNewDirectory(Run& r) {
   handOff();
 }
 
-// Appending the current directory to a data file: not part of this build yet, a no-op that
-// still counts as a job done, so a command line of jobs alone ends without changing directory.
-void appendCurrentPath(Run& /*r*/, const std::string& /*file*/, bool /*parents*/) {}
+void appendCurrentPath(Run& r, const std::string& file, bool parents) {
+  addCurrentPath(file, r.useHome, parents);
+}
 
 // Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
 // in a temporary directory), so later jobs and searches of this run use that file.
@@ -189,10 +190,29 @@ void buildMissingTree(Run& r) {
   scanInto(r, start, r.treeFile, false, false);
 }
 
-// Searching the tree-data and alias files: not part of this build yet, so nothing is found
-// there and only an existing directory of that name can be entered.
-void searchAll(Run& /*r*/) {}
-void dropStalePath(Run& /*r*/) {}
+// Searches the tree-data files and then the alias file into the two match lists.
+void searchAll(Run& r) {
+  auto search = [&r](const std::string& file, bool relative) {
+    scanTreeFile(r.dirName, file, r.ignoreCase, r.perfectList.get(), r.wildList.get(),
+                 r.banList.get(), relative, r.quiet, r.wildOnly);
+  };
+  if (r.useDefaultTree) search(r.treeFile, false);
+  if (sys().openRead(r.extraFile)) search(r.extraFile, false);
+  for (const auto& file : r.extraTreeFiles->array)
+    if (file) search(*file, false);
+  for (const auto& file : r.relativeTreeFiles->array)
+    if (file) search(*file, true);
+  scanAliasFile(r.dirName, r.aliasFile, r.perfectList.get(), r.wildList.get(), r.quiet,
+                r.wildOnly);
+}
+
+// The target could not be entered: it and everything below it leave the main tree-data file.
+// A main tree-data file that does not exist holds nothing to remove; it is not created empty,
+// which would keep a later run from building it.
+void dropStalePath(Run& r) {
+  if (sys().stat(r.treeFile) == PathKind::Missing) return;
+  cleanTreeFile(r.treeFile, r.targetDir);
+}
 
 void aliasEntry(Run& r) {
   std::fputs("Kel: Enter alias for current directory: ", stdout);
@@ -213,14 +233,17 @@ void aliasEntry(Run& r) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
     return;
   }
-  std::string dir = currentPath(r.useHome);
-  bool ok = out->write(std::string(line) + " " + dir + "\n");
+  // A directory that cannot be one line of the file leaves it alone: the unwritten append is
+  // dropped with `out`.
+  auto dir = currentPathLine(r.useHome);
+  if (!dir) return;
+  bool ok = out->write(std::string(line) + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", r.aliasFile.c_str());
     return;
   }
-  std::printf("Kel: %s added to aliasfile %s\n", dir.c_str(), r.aliasFile.c_str());
+  std::printf("Kel: %s added to aliasfile %s\n", dir->c_str(), r.aliasFile.c_str());
 }
 
 // A bare argument: what it is depends on the argument just before it.

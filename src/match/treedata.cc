@@ -1,11 +1,235 @@
 #include "match/treedata.h"
 
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
 #include "core/platform.h"
 #include "driver/paths.h"
 #include "match/linereader.h"
 #include "match/wildcard.h"
 
 namespace kel {
+
+namespace {
+
+// Characters a line of a data file holds.
+constexpr size_t kLineMax = DD_MAXDIR - 1;
+
+// The first c in [p, end), or end.
+const char* find(const char* p, const char* end, char c) {
+  const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
+  return hit != nullptr ? static_cast<const char*>(hit) : end;
+}
+
+std::string folded(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// The repeat test of one match list: a path is a repeat when an element of the list equals it
+// with letters folded (as inNameset decides), answered from a hash set of folded elements so that
+// a search with thousands of matches stays linear. The set is filled from the list the first
+// time it is asked, then kept up to date by add().
+class SeenPaths {
+ public:
+  explicit SeenPaths(const nameset* list) : list_(list) {}
+  bool contains(const std::string& path) {
+    if (!filled_) {
+      filled_ = true;
+      if (list_ != nullptr)
+        for (const auto& slot : list_->array)
+          if (slot) keys_.insert(folded(*slot));
+    }
+    return keys_.count(folded(path)) != 0;
+  }
+  void add(const std::string& path) { keys_.insert(folded(path)); }
+
+ private:
+  const nameset* list_;
+  bool filled_ = false;
+  std::unordered_set<std::string> keys_;
+};
+
+// One search of one tree-data file: the patterns made from the typed name, and the test of a
+// line against them.
+class TreeSearch {
+ public:
+  TreeSearch(const std::string& name, const std::string& fileName, bool ignoreCase,
+             nameset* perfectList, nameset* wildList, const nameset* banList, bool relative,
+             bool quiet, bool wildOnly)
+      : ignoreCase_(ignoreCase),
+        quiet_(quiet),
+        perfectList_(perfectList),
+        wildList_(wildList),
+        banList_(banList),
+        perfectSeen_(perfectList),
+        wildSeen_(wildList) {
+    // L: the last component of the name; F: the pattern the whole path must fit.
+    const auto slash = name.rfind('/');
+    last_ = slash == std::string::npos ? name : name.substr(slash + 1);
+    lastWild_ = last_;
+    if (name.size() > 1 && wildMatch(name.c_str(), "[a-z]:*", true))
+      full_ = name.substr(0, 2) + "*" + (name.size() > 3 ? name.substr(3) : "");
+    else
+      full_ = "*" + name;
+    if (!hasWildcard(last_.c_str())) {
+      lastWild_ += '*';
+      full_ += '*';
+      perfect_ = !wildOnly;
+    }
+    // Every pattern character before the first special one stands for itself, so the last
+    // component of any match begins with these characters.
+    lead_ = last_.substr(0, last_.find_first_of("*?[\\"));
+    if (ignoreCase_) lead_ = folded(lead_);
+    // A relative file's lines are relative to the directory that holds it. A bare file name
+    // lies in the current directory: its lines are used as they stand.
+    if (relative) {
+      relative_ = true;
+      const auto fileSlash = fileName.rfind('/');
+      if (fileSlash != std::string::npos) prefix_ = fileName.substr(0, fileSlash + 1);
+    }
+  }
+
+  // Tests one line: CRs already dropped, no NUL byte, at most kLineMax characters.
+  void test(const char* line, size_t n) {
+    const char* const end = line + n;
+    const void* slash = ::memrchr(line, '/', n);
+    const char* last = slash != nullptr ? static_cast<const char*>(slash) + 1 : line;
+    // Most lines fail here, without a pattern being tried.
+    const size_t leadSize = lead_.size();
+    if (static_cast<size_t>(end - last) < leadSize) return;
+    if (ignoreCase_) {
+      for (size_t i = 0; i < leadSize; ++i)
+        if (foldByte(static_cast<unsigned char>(last[i])) != static_cast<unsigned char>(lead_[i]))
+          return;
+    } else if (std::memcmp(last, lead_.data(), leadSize) != 0) {
+      return;
+    }
+    const bool wildOpen = isEmptyNamesetArray(perfectList_);
+    if (!perfect_ && !wildOpen) return;
+
+    scratch_.assign(line, n);
+    const char* p = scratch_.c_str();
+    const char* c = p + (last - line);
+    if (perfect_ && wildMatch(c, last_.c_str(), ignoreCase_) &&
+        wildMatch(p, full_.c_str(), ignoreCase_)) {
+      record(perfectList_, perfectSeen_);
+    } else if (wildOpen && wildMatch(c, lastWild_.c_str(), ignoreCase_) &&
+               wildMatch(p, full_.c_str(), ignoreCase_)) {
+      record(wildList_, wildSeen_);
+    }
+  }
+
+ private:
+  // The line in scratch_ matched: print it with -q, then keep it unless banned or a repeat.
+  void record(nameset* list, SeenPaths& seen) {
+    std::string path = relative_ ? prefix_ + scratch_ : scratch_;
+    if (!quiet_) std::printf("%s\n", path.c_str());
+    if (matchPathList(path, banList_) >= 0) return;
+    if (seen.contains(path)) return;
+    seen.add(path);
+    addToNamesetArray(std::move(path), list);
+  }
+
+  std::string last_;      // L
+  std::string lastWild_;  // L2
+  std::string full_;      // F
+  std::string lead_;
+  std::string prefix_;  // R
+  bool perfect_ = false;
+  bool relative_ = false;
+  bool ignoreCase_;
+  bool quiet_;
+  nameset* perfectList_;
+  nameset* wildList_;
+  const nameset* banList_;
+  SeenPaths perfectSeen_;
+  SeenPaths wildSeen_;
+  std::string scratch_;
+};
+
+// The line rule taken a byte at a time: for the few lines that hold a CR or a NUL byte or run
+// past kLineMax characters. A piece of kLineMax characters is cut off as a line of its own with
+// the line-too-long message; a line is used up to its first NUL byte, as a C string would be.
+class SlowLine {
+ public:
+  explicit SlowLine(TreeSearch& search) : search_(search) { piece_.reserve(kLineMax); }
+  void feed(const char* p, const char* end) {
+    for (; p < end; ++p) {
+      if (*p == '\r') continue;
+      piece_ += *p;
+      if (piece_.size() == kLineMax) {
+        reportLongLine(DD_MAXDIR);
+        endLine();
+      }
+    }
+  }
+  void endLine() {
+    const char* begin = piece_.data();
+    search_.test(begin, static_cast<size_t>(find(begin, begin + piece_.size(), '\0') - begin));
+    piece_.clear();
+  }
+
+ private:
+  TreeSearch& search_;
+  std::string piece_;
+};
+
+// Hands every line of the file to `search` by the line rule, reading in large blocks. A line
+// without CR, NUL or excess length is tested where it lies in the block; other lines, and a line
+// that outgrows the block, go through SlowLine. Memory stays at one block whatever the file.
+void searchLines(InputFile& file, TreeSearch& search) {
+  constexpr size_t kBlock = 1 << 18;
+  std::vector<char> buf(kBlock);
+  SlowLine slow(search);
+  size_t filled = 0;
+  bool inSlowLine = false;  // the line at the front of the block began in an earlier one
+  for (;;) {
+    const long n = file.read(buf.data() + filled, kBlock - filled);
+    const bool atEnd = n <= 0;
+    if (!atEnd) filled += static_cast<size_t>(n);
+    const char* p = buf.data();
+    const char* const stop = p + filled;
+    const char* nextCr = find(p, stop, '\r');
+    const char* nextNul = find(p, stop, '\0');
+    for (;;) {
+      const char* nl = find(p, stop, '\n');
+      if (nl == stop) break;
+      // A CR right before the line feed, the only one in the line, is simply left off.
+      const char* e = (nl > p && nextCr == nl - 1) ? nl - 1 : nl;
+      if (!inSlowLine && nextCr >= e && nextNul > nl && static_cast<size_t>(e - p) < kLineMax) {
+        search.test(p, static_cast<size_t>(e - p));
+      } else {
+        slow.feed(p, nl);
+        slow.endLine();
+        inSlowLine = false;
+      }
+      p = nl + 1;
+      if (nextCr < p) nextCr = find(p, stop, '\r');
+      if (nextNul < p) nextNul = find(p, stop, '\0');
+    }
+    if (atEnd) {
+      // The last line, or the empty line after a closing line feed.
+      slow.feed(p, stop);
+      slow.endLine();
+      return;
+    }
+    const size_t rest = static_cast<size_t>(stop - p);
+    if (inSlowLine || rest >= kLineMax) {
+      slow.feed(p, stop);
+      inSlowLine = true;
+      filled = 0;
+    } else {
+      std::memmove(buf.data(), p, rest);
+      filled = rest;
+    }
+  }
+}
+
+}  // namespace
 
 void readPathFile(const std::string& fileName, nameset* set) {
   auto file = sys().openRead(fileName);
@@ -17,6 +241,19 @@ void readPathFile(const std::string& fileName, nameset* set) {
     kel_fixpath(line, DD_MAXDIR);
     addToNamesetArray(line, set);
   }
+}
+
+void scanTreeFile(const std::string& name, const std::string& fileName, bool ignoreCase,
+                  nameset* perfectList, nameset* wildList, const nameset* banList, bool relative,
+                  bool quiet, bool wildOnly) {
+  auto file = sys().openRead(fileName);
+  if (!file) {
+    std::fprintf(stderr, "Kel: error opening treedata-file %s\n", fileName.c_str());
+    return;
+  }
+  TreeSearch search(name, fileName, ignoreCase, perfectList, wildList, banList, relative, quiet,
+                    wildOnly);
+  searchLines(*file, search);
 }
 
 bool inNameset(std::string_view t, const nameset* set) {

@@ -26,7 +26,9 @@ void removeTree(const std::string& directory);
 // when that fails it stays as it was.
 void cleanTreeFile(const std::string& treeFileName, const std::string& path);
 
-// Deletes from the set every element naming `path` or a directory below it.
+// Deletes from the set every element naming `path` or a directory below it (letters folded;
+// wildcard characters in `path` stand for themselves), and any empty slot. The others keep
+// their order.
 void removeSubtree(nameset* set, const std::string& path);
 
 // Replaces the file with the set's elements, one per line. False (after a "Kel: " message)

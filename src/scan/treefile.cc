@@ -44,14 +44,17 @@ void removeSubtree(nameset* set, const std::string& path) {
   kel_fixpath(clean);
   const std::string self = literalPattern(clean);
   const std::string below = self + "/*";
-  for (int i = 0; i < set->size;) {
-    const text* p = getElementAtNamesetArray(i, set);
-    if (p != nullptr &&
-        (wildMatch(p->c_str(), self.c_str(), true) || wildMatch(p->c_str(), below.c_str(), true)))
-      removeElementAtNamesetArray(i, set, true);
-    else
-      ++i;
+  // The kept elements move to a new set in one pass: removing them one at a time would shift
+  // the rest of the set each time, which takes hours when a large subtree leaves a large file.
+  nameset kept;
+  for (auto& slot : set->array) {
+    if (!slot) continue;
+    if (wildMatch(slot->c_str(), self.c_str(), true) ||
+        wildMatch(slot->c_str(), below.c_str(), true))
+      continue;
+    addToNamesetArray(std::move(*slot), &kept);
   }
+  *set = std::move(kept);
 }
 
 void cleanTreeFile(const std::string& treeFileName, const std::string& path) {

@@ -1,0 +1,123 @@
+#include "match/aliases.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "core/platform.h"
+#include "driver/paths.h"
+#include "match/linereader.h"
+#include "match/treedata.h"
+
+namespace kel {
+
+namespace {
+
+constexpr size_t kAliasMax = 255;
+constexpr size_t kLineMax = DD_MAXDIR - 1;
+
+// White space as a word reader skips it, line breaks included.
+bool isSpace(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Whether an alias's path can name a directory wherever kel runs: "/..." or "x:...".
+bool usablePath(const std::string& path) {
+  if (path.find('\0') != std::string::npos) return false;
+  return path[0] == '/' || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
+}
+
+void skipRestOfLine(LineReader& in) {
+  int c;
+  do c = in.get();
+  while (c >= 0 && c != '\n');
+}
+
+}  // namespace
+
+void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
+                   nameset* wildList, bool quiet, bool wildOnly) {
+  const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
+  auto file = sys().openRead(aliasFileName);
+  if (!file) return;
+  LineReader in(std::move(file));
+  std::string alias;
+  std::string path;
+  for (;;) {
+    int c;
+    do c = in.get();
+    while (isSpace(c));
+    if (c < 0) break;
+    alias.clear();
+    for (; c >= 0 && !isSpace(c); c = in.get())
+      if (alias.size() <= kAliasMax) alias += static_cast<char>(c);
+    while (c == ' ' || c == '\t' || c == '\r') c = in.get();
+    if (c < 0) break;
+    if (c == '\n') continue;  // an alias without a path
+    in.unget();
+    if (readLine(path, DD_MAXDIR, in) >= static_cast<int>(kLineMax)) {
+      // Cut short, the path would name some other directory: the whole line is dropped.
+      skipRestOfLine(in);
+      continue;
+    }
+    if (alias.size() > kAliasMax || !usablePath(path) || alias != key) continue;
+    nameset* target = wildOnly ? wildList : perfectList;
+    if (inNameset(path, target)) continue;
+    if (!quiet) std::printf("%s\n", path.c_str());
+    addToNamesetArray(path, target);
+  }
+}
+
+std::optional<std::string> currentPathLine(bool useHome) {
+  auto cwd = sys().getcwd();
+  if (!cwd) {
+    std::fputs("Kel: error: cannot read the current directory.\n", stderr);
+    return std::nullopt;
+  }
+  if (cwd->size() > kLineMax) {
+    std::fprintf(stderr, "Kel: error: current directory longer than %zu characters: %s\n", kLineMax,
+                 cwd->c_str());
+    return std::nullopt;
+  }
+  if (cwd->find_first_of("\n\r") != std::string::npos) {
+    std::fputs("Kel: error: the current directory's name holds a line break.\n", stderr);
+    return std::nullopt;
+  }
+  std::string path = *cwd;
+  kel_fixpath(path);
+  stripDrive(path, useHome);
+  return path;
+}
+
+void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
+  auto path = currentPathLine(useHome);
+  if (!path) return;
+  auto out = sys().openAppend(fileName);
+  if (!out) {
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
+    return;
+  }
+  std::vector<std::string> lines{*path};
+  if (parents) {
+    std::string up = *path;
+    for (auto slash = up.rfind('/'); slash != std::string::npos; slash = up.rfind('/')) {
+      up.resize(slash);
+      if (up.find('/') == std::string::npos) break;
+      lines.push_back(up);
+    }
+  }
+  std::string data;
+  for (const auto& line : lines) data += line + "\n";
+  // One write, so the lines arrive whole; nothing is confirmed that did not reach the file.
+  bool ok = out->write(data);
+  ok = out->commit() && ok;
+  if (!ok) {
+    std::fprintf(stderr, "Kel: error writing file %s\n", fileName.c_str());
+    return;
+  }
+  for (const auto& line : lines)
+    std::printf("Kel: %s added to file %s\n", line.c_str(), fileName.c_str());
+}
+
+}  // namespace kel

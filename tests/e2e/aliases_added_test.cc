@@ -1,0 +1,127 @@
+// Aliases and the options that append the current directory to a data file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "world.h"
+
+namespace kel::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using AliasRuns = World;
+
+TEST_F(AliasRuns, EnteredAliasTakesUsThere) {
+  mkdirs({"work/deep/project"});
+  writeFile(home() + "/treedata.kel", "");
+  const std::string aliasFile = home() + "/alias.kel";
+  Result r = kel({"-l", "wp"}, "proj\n", at("work/deep/project"));
+  EXPECT_EQ(r.out, "Kel: Enter alias for current directory: Kel: " + at("work/deep/project") +
+                       " added to aliasfile " + aliasFile + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(aliasFile), "proj " + at("work/deep/project") + "\n");
+  EXPECT_EQ(wentTo(), "");  // -l ends the run: "wp" is not searched
+
+  for (const char* typed : {"proj", "/proj"}) {
+    SCOPED_TRACE(typed);
+    r = kel({typed});
+    EXPECT_EQ(r.out, "-> " + at("work/deep/project") + "\n");
+    EXPECT_EQ(wentTo(), at("work/deep/project"));
+  }
+  r = kel({"Proj"});
+  EXPECT_EQ(r.out,
+            "Kel: No directory found matching Proj\n"
+            "Kel: Perhaps you need to rescan the disk or path is banned.\n");
+
+  // An empty answer, or none, writes nothing.
+  for (const char* answer : {"\n", ""}) {
+    r = kel({"-l"}, answer, at("work"));
+    EXPECT_EQ(r.out, "Kel: Enter alias for current directory: ");
+    EXPECT_EQ(readFile(aliasFile), "proj " + at("work/deep/project") + "\n");
+  }
+}
+
+TEST_F(AliasRuns, AliasFileThatCannotBeWritten) {
+  fs::create_directory(home() + "/alias.kel");
+  Result r = kel({"-l"}, "x\n");
+  EXPECT_EQ(r.out, "Kel: Enter alias for current directory: ");
+  EXPECT_EQ(r.err, "Kel: error opening file " + home() + "/alias.kel for write.\n");
+}
+
+TEST_F(AliasRuns, MalformedLinesNeverMatch) {
+  mkdirs({"real"});
+  writeFile(home() + "/treedata.kel", "");
+  // "my proj" was typed with a blank; "proj" alone must not find the rest of that line.
+  writeFile(home() + "/alias.kel", "my proj " + at("real") + "\nempty\nproj\n");
+  for (const char* typed : {"my", "proj", "empty"}) {
+    SCOPED_TRACE(typed);
+    Result r = kel({typed});
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(wentTo(), "");
+  }
+}
+
+TEST_F(AliasRuns, TwoAliasesOfOneWordAreAChoice) {
+  mkdirs({"one", "two"});
+  writeFile(home() + "/treedata.kel", at("two") + "\n");
+  writeFile(home() + "/alias.kel", "w " + at("two") + "\nw " + at("one") + "\n");
+  Result r = kel({"-o", "w"}, "\n");
+  EXPECT_EQ(r.out, "1  " + at("one") + "\n2  " + at("two") +
+                       "\n\nPerfect match for 2 directories.\n"
+                       "Please choose one (<Enter> to abort): ");
+  // With -w the aliases' paths are wild matches.
+  r = kel({"-o", "-w", "w"}, "\n");
+  EXPECT_NE(r.out.find("\nWild match for 2 directories.\n"), std::string::npos);
+}
+
+using AddedPaths = World;
+
+TEST_F(AddedPaths, OptionsAppendTheCurrentDirectoryAndGoNowhere) {
+  mkdirs({"a/b"});
+  const std::string tree = home() + "/treedata.kel";
+  const std::string extra = home() + "/extra.kel";
+  const std::string ban = home() + "/ban.kel";
+  writeFile(tree, "");
+  auto added = [](const std::string& path, const std::string& file) {
+    return "Kel: " + path + " added to file " + file + "\n";
+  };
+  // Every ancestor down to the top-level directory, nearest first.
+  std::string ancestors;
+  std::string ancestorLines;
+  for (std::string p = at("a"); p.rfind('/') != 0; p.resize(p.rfind('/'))) {
+    ancestors += added(p, extra);
+    ancestorLines += p + "\n";
+  }
+  const std::string top = at("a").substr(0, at("a").find('/', 1));
+  ancestors += added(top, extra);
+  ancestorLines += top + "\n";
+
+  Result r = kel({"-a", "-ee"}, "", at("a/b"));
+  EXPECT_EQ(r.out, added(at("a/b"), tree) + added(at("a/b"), extra) + ancestors);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(wentTo(), "");
+  EXPECT_EQ(readFile(tree), at("a/b") + "\n");
+  EXPECT_EQ(readFile(extra), at("a/b") + "\n" + ancestorLines);
+
+  // The ban list is read before any option acts: this run still finds a/b, the next does not
+  // (and enters the b it finds where it runs).
+  r = kel({"-b", "b"}, "", at("a/b"));
+  EXPECT_EQ(r.out, added(at("a/b"), ban) + "-> " + at("a/b") + "\n");
+  EXPECT_EQ(readFile(ban), at("a/b") + "\n");
+  EXPECT_EQ(wentTo(), at("a/b"));
+  r = kel({"b"}, "", at("a"));
+  EXPECT_EQ(r.out, "-> b\n");
+}
+
+TEST_F(AddedPaths, FileThatCannotBeOpened) {
+  fs::create_directory(home() + "/treedata.kel");
+  // "-f" keeps the run from trying to build the unreadable main file.
+  Result r = kel({"-a", "-f", "other.kel"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Kel: error opening file " + home() + "/treedata.kel for write.\n");
+}
+
+}  // namespace
+}  // namespace kel::e2e

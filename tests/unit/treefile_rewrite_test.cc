@@ -1,0 +1,151 @@
+// Taking a directory and everything below it out of a tree-data file: which lines go, the
+// normal form the rest is written back in, and a file that stays whole when the rewrite fails.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/platform.h"
+#include "scan/dirs.h"
+
+namespace kel {
+namespace {
+
+namespace fs = std::filesystem;
+using Paths = std::vector<std::string>;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(RemoveSubtree, TakesThePathAndWhatLiesBelowItWhateverTheCase) {
+  nameset set;
+  for (const char* p : {"c:/work/sub", "C:/WORK/SUB/x", "c:/work/subx", "c:/work",
+                        "c:/work/sub/deep/er", "c:/w*rk/sub", "d:/work/sub"})
+    addToNamesetArray(p, &set);
+  removeSubtree(&set, "c:/work//sub/");
+  Paths left;
+  for (const auto& slot : set.array) left.push_back(*slot);
+  EXPECT_EQ(left, (Paths{"c:/work/subx", "c:/work", "c:/w*rk/sub", "d:/work/sub"}));
+
+  // Wildcard characters in a directory's name stand for themselves.
+  removeSubtree(&set, "c:/w*rk");
+  left.clear();
+  for (const auto& slot : set.array) left.push_back(*slot);
+  EXPECT_EQ(left, (Paths{"c:/work/subx", "c:/work", "d:/work/sub"}));
+  removeSubtree(nullptr, "c:/work");
+}
+
+class Rewrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "kel-rewrite-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    file_ = dir_ + "/treedata.kel";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void put(const std::string& content) { std::ofstream(file_, std::ios::binary) << content; }
+  size_t entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  std::string clean(const std::string& path) {
+    ::testing::internal::CaptureStderr();
+    cleanTreeFile(file_, path);
+    return ::testing::internal::GetCapturedStderr();
+  }
+  std::string dir_;
+  std::string file_;
+};
+
+TEST_F(Rewrite, LeavesTheRestInNormalForm) {
+  put("c:/a\r\n\n/b//c/\nc:/work/s\rub\nc:/work/sub/x\n./d/.\n\n");
+  EXPECT_EQ(clean("c:/work/sub"), "");
+  EXPECT_EQ(slurp(file_), "c:/a\n/b/c\n./d\n");
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(Rewrite, MissingFileIsCreatedEmpty) {
+  EXPECT_EQ(clean("/x"), "");
+  EXPECT_TRUE(fs::exists(file_));
+  EXPECT_EQ(slurp(file_), "");
+}
+
+TEST_F(Rewrite, LinkKeepsPointingAtTheRewrittenFile) {
+  fs::create_directory(dir_ + "/real");
+  std::ofstream(dir_ + "/real/tree.kel") << "/a\n/gone\n";
+  fs::create_symlink("real/tree.kel", file_);
+  EXPECT_EQ(clean("/gone"), "");
+  EXPECT_TRUE(fs::is_symlink(file_));
+  EXPECT_EQ(slurp(dir_ + "/real/tree.kel"), "/a\n");
+}
+
+// A replacement that fails part-way through, as on a full disk.
+class FailingWrites : public PosixPlatform {
+ public:
+  explicit FailingWrites(bool openFails) : openFails_(openFails) {}
+  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
+    if (openFails_) return nullptr;
+    struct HalfWritten : OutputFile {
+      std::unique_ptr<OutputFile> real;
+      bool first = true;
+      bool write(std::string_view data) override {
+        if (!first) return false;
+        first = false;
+        return real->write(data);
+      }
+      bool commit() override { return false; }
+    };
+    auto out = std::make_unique<HalfWritten>();
+    out->real = PosixPlatform::openReplace(path);
+    return out;
+  }
+
+ private:
+  bool openFails_;
+};
+
+// A tree file that exists but cannot be read.
+class Unreadable : public PosixPlatform {
+ public:
+  std::unique_ptr<InputFile> openRead(const std::string&) override { return nullptr; }
+};
+
+TEST_F(Rewrite, FailedRewriteLeavesTheFileAsItWas) {
+  const std::string before = "/a\n/gone\n/b\n";
+  const std::string message = "Kel: error opening tree-file " + file_ + " for write.\n";
+  for (bool openFails : {true, false}) {
+    SCOPED_TRACE(openFails ? "no temporary file" : "write fails");
+    put(before);
+    FailingWrites failing(openFails);
+    ScopedPlatform scoped(failing);
+    EXPECT_EQ(clean("/gone"), message);
+    EXPECT_EQ(slurp(file_), before);
+    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+  }
+  Unreadable unreadable;
+  ScopedPlatform scoped(unreadable);
+  EXPECT_EQ(clean("/gone"), message);
+  EXPECT_EQ(slurp(file_), before);
+}
+
+TEST_F(Rewrite, WriteNamesetReplacesTheFile) {
+  put("old\n");
+  nameset set;
+  addToNamesetArray("/x", &set);
+  addToNamesetArray("/y", &set);
+  EXPECT_TRUE(writeNameset(file_, &set));
+  EXPECT_EQ(slurp(file_), "/x\n/y\n");
+  EXPECT_TRUE(writeNameset(file_, nullptr));
+  EXPECT_EQ(slurp(file_), "");
+}
+
+}  // namespace
+}  // namespace kel
