@@ -76,12 +76,12 @@ std::optional<std::string> currentPathLine(bool useHome) {
     return std::nullopt;
   }
   if (cwd->size() > kLineMax) {
-    std::fprintf(stderr, "Kel: error: current directory longer than %zu characters: %s\n", kLineMax,
-                 cwd->c_str());
+    std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not added.\n",
+                 cwd->c_str(), kLineMax);
     return std::nullopt;
   }
   if (cwd->find_first_of("\n\r") != std::string::npos) {
-    std::fputs("Kel: error: the current directory's name holds a line break.\n", stderr);
+    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n", cwd->c_str());
     return std::nullopt;
   }
   std::string path = *cwd;

@@ -6,6 +6,7 @@
 
 #include "core/platform.h"
 #include "driver/paths.h"
+#include "match/aliases.h"
 
 namespace kel {
 
@@ -21,25 +22,6 @@ std::optional<std::string> fullPath(bool useHome) {
   kel_fixpath(*cwd, cwd->size() + 2);
   stripDrive(*cwd, useHome);
   return cwd;
-}
-
-// Appends the current directory to the tree file, with the confirmation addCurrentPath gives.
-// A path that cannot be one line of the file (too long, or holding a line break) is not
-// written.
-void recordCurrentDirectory(const std::string& treeFileName, bool useHome) {
-  auto path = fullPath(useHome);
-  if (!path) return;
-  if (path->size() > kMaxPath || path->find_first_of("\r\n") != std::string::npos) {
-    std::fprintf(stderr, "Kel: %s cannot be a line of file %s, not added.\n", path->c_str(),
-                 treeFileName.c_str());
-    return;
-  }
-  auto out = sys().openAppend(treeFileName);
-  if (!out || !out->write(*path + "\n") || !out->commit()) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", treeFileName.c_str());
-    return;
-  }
-  std::printf("Kel: %s added to file %s\n", path->c_str(), treeFileName.c_str());
 }
 
 // Whether `path` names the root of the file system or of a drive.
@@ -80,7 +62,7 @@ void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
   }
   const auto saved = sys().getcwd();
   if (!saved) return;
-  if (sys().chdir(path) == 0) recordCurrentDirectory(treeFileName, useHome);
+  if (sys().chdir(path) == 0) addCurrentPath(treeFileName, useHome, false);
   sys().chdir(*saved);
 }
 

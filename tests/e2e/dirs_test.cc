@@ -51,8 +51,7 @@ TEST_F(Dirs, MakeFailures) {
   Result r = kel({"-m", "two\nlines"}, "", at("w"));
   EXPECT_TRUE(fs::is_directory(at("w/two\nlines")));
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Kel: " + at("w/two\nlines") + " cannot be a line of file " + treePath() +
-                       ", not added.\n");
+  EXPECT_EQ(r.err, "Kel: error: " + at("w/two\nlines") + " holds a line break, not added.\n");
   EXPECT_EQ(tree(), "earlier\n");
 }
 

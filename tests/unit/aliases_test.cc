@@ -234,7 +234,7 @@ TEST_F(AddCurrentPath, DirectoryThatCannotBeOneLineIsNotWritten) {
   fs::current_path(dir_ + "/x\ny");
   Added lineFeed = add(file, true, true);
   EXPECT_EQ(lineFeed.out, "");
-  EXPECT_EQ(lineFeed.err, "Kel: error: the current directory's name holds a line break.\n");
+  EXPECT_EQ(lineFeed.err, "Kel: error: " + dir_ + "/x\ny holds a line break, not added.\n");
 
   std::string deep = dir_;
   while (deep.size() <= 1023) {
@@ -245,7 +245,7 @@ TEST_F(AddCurrentPath, DirectoryThatCannotBeOneLineIsNotWritten) {
   Added tooLong = add(file, true, false);
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.err,
-            "Kel: error: current directory longer than 1023 characters: " + deep + "\n");
+            "Kel: error: " + deep + " is longer than 1023 characters, not added.\n");
   EXPECT_EQ(slurp(file), "/old\n");
 }
 
