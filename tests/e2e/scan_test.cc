@@ -156,6 +156,27 @@ TEST_F(Scan, HomeScanAndAutomaticBuild) {
   fs::remove(home() + "/treedata.kel");
   EXPECT_EQ(kel({"-f", at("none.kel")}).out, "-> " + home() + "\n");
   EXPECT_FALSE(exists(home() + "/treedata.kel"));
+  // The file built on first use is the one searched.
+  r = kel({"src"});
+  EXPECT_EQ(r.out, waitLine(home()) + "-> " + home() + "/proj/src\n");
+  EXPECT_EQ(wentTo(), home() + "/proj/src");
+}
+
+// Jobs of one run work on the file the scans of that run wrote: a relative scan's file, or the
+// fallback in a temporary directory.
+TEST_F(Scan, ASearchAfterAScanReadsTheFileJustWritten) {
+  mkdirs({"proj/src/lib", "elsewhere/lib", "tmp"});
+  writeFile(home() + "/treedata.kel", at("elsewhere/lib") + "\n");
+  // Its lines are relative, so the match is entered from the scanned directory.
+  Result r = kel({"+S", at("proj"), "lib"}, "", at("proj"));
+  EXPECT_EQ(readFile(at("proj/rtdata.kel")), "\nsrc\nsrc/lib\n");
+  EXPECT_EQ(r.out, waitLine(at("proj")) + "-> src/lib\n");
+  EXPECT_EQ(wentTo(), at("proj/src/lib"));
+
+  writeFile(at("blocked"), "");
+  r = kel({"-S", "proj", "lib"}, "", "", {{"KELHOME", at("blocked")}, {"TMP", at("tmp")}});
+  EXPECT_EQ(r.out, waitLine("proj") + "-> " + at("proj/src/lib") + "\n");
+  EXPECT_EQ(wentTo(), at("proj/src/lib"));
 }
 
 TEST_F(Scan, Exclusions) {
