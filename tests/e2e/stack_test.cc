@@ -20,7 +20,7 @@ class Stack : public World {
  protected:
   void SetUp() override {
     World::SetUp();
-    mkdirs({"a", "b", "c"});
+    mkdirs({"a/b", "b", "c"});
   }
   std::string stackFile() const { return home() + "/stack.kel"; }
   std::string stack() const { return readFile(stackFile()); }
@@ -52,6 +52,14 @@ TEST_F(Stack, EveryDirectoryEnteredBecomesTheNewestEntry) {
   kel({});
   EXPECT_EQ(wentTo(), home());
   EXPECT_EQ(stack(), file("3 3", {at("a"), at("b"), at("c"), home()}));
+
+  // So are a search's single match and a chosen one.
+  writeFile(home() + "/treedata.kel", at("a") + "\n" + at("b") + "\n" + at("a/b") + "\n");
+  kel({"a"});
+  EXPECT_EQ(wentTo(), at("a"));
+  kel({"b"}, "2\n");
+  EXPECT_EQ(wentTo(), at("b"));
+  EXPECT_EQ(stack(), file("5 5", {at("a"), at("b"), at("c"), home(), at("a"), at("b")}));
 }
 
 TEST_F(Stack, StepsFromTheNewestEntry) {
