@@ -51,6 +51,8 @@ enum class WalkAction { Descend, Prune, Stop };
 // directory's path: the walk's start as given, then "/" and a bare name per level.
 using DirVisitor = std::function<WalkAction(const std::string& path)>;
 
+using RemoveFailure = std::function<void(const std::string& name, bool isDir)>;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -89,6 +91,13 @@ class Platform {
   // file-system order, without following symbolic links. Directories that cannot be opened are
   // left out with everything below them. False when `start` itself cannot be opened.
   virtual bool walkDirs(const std::string& start, const DirVisitor& visit) = 0;
+  // Removes everything inside the directory `dir`, at any depth: in each directory its files
+  // (and links, removed as entries) first, then each subdirectory's contents and the
+  // subdirectory itself. Every directory is opened relative to its parent without following a
+  // link, so a directory swapped for a link while the removal runs is never followed.
+  // `failed` hears of each entry that could not be removed (bare name, whether a directory).
+  // False when `dir` itself cannot be opened.
+  virtual bool removeContents(const std::string& dir, const RemoveFailure& failed) = 0;
 
   // Null when the file cannot be opened.
   virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
@@ -140,6 +149,7 @@ class PosixPlatform : public Platform {
   bool canOpenDir(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listDir(const std::string& path) override;
   bool walkDirs(const std::string& start, const DirVisitor& visit) override;
+  bool removeContents(const std::string& dir, const RemoveFailure& failed) override;
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path) override;

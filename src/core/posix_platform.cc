@@ -231,6 +231,44 @@ struct WalkLevels {
   std::vector<WalkLevel> open;
 };
 
+// Entries of the open directory `fd`, "." and ".." left out; whether each is a directory is
+// taken from the entry type, or from the entry itself (a link is no directory).
+std::vector<DirEntry> entriesOf(int fd) {
+  std::vector<DirEntry> entries;
+  std::vector<char> buf(1 << 15);
+  for (;;) {
+    ssize_t n = ::getdents64(fd, buf.data(), buf.size());
+    if (n <= 0) break;
+    for (ssize_t off = 0; off < n;) {
+      auto* d = reinterpret_cast<struct dirent64*>(buf.data() + off);
+      off += d->d_reclen;
+      const char* name = d->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      bool isDir = d->d_type == DT_DIR;
+      if (d->d_type == DT_UNKNOWN) {
+        struct stat st;
+        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+      }
+      entries.push_back({name, isDir});
+    }
+  }
+  return entries;
+}
+
+void removeContentsAt(int dirFd, const RemoveFailure& failed) {
+  Fd fd(dirFd);
+  std::vector<DirEntry> entries = entriesOf(fd.get());
+  for (const auto& e : entries) {
+    if (!e.isDir && ::unlinkat(fd.get(), e.name.c_str(), 0) != 0) failed(e.name, false);
+  }
+  for (const auto& e : entries) {
+    if (!e.isDir) continue;
+    int child = ::openat(fd.get(), e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child >= 0) removeContentsAt(child, failed);
+    if (::unlinkat(fd.get(), e.name.c_str(), AT_REMOVEDIR) != 0) failed(e.name, true);
+  }
+}
+
 }  // namespace
 
 Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
@@ -398,6 +436,13 @@ bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) 
   return true;
 }
 
+bool PosixPlatform::removeContents(const std::string& dir, const RemoveFailure& failed) {
+  int fd = ::open(real(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  removeContentsAt(fd, failed);
+  return true;
+}
+
 std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path) {
   int fd = ::open(real(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -418,7 +463,8 @@ std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path) {
 std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path) {
   std::string target = replacementTarget(real(path));
   std::string dir = directoryOf(target);
-  std::string base = target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+  std::string base =
+      target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
   std::string temp = dir + "/." + base + ".XXXXXX";
   int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;

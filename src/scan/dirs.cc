@@ -47,10 +47,6 @@ bool confirmRemoval(const std::string& path) {
   }
 }
 
-std::string inside(const std::string& dir, const std::string& name) {
-  return dir.empty() || dir.back() != '/' ? dir + "/" + name : dir + name;
-}
-
 }  // namespace
 
 void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
@@ -105,20 +101,11 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 }
 
 void removeTree(const std::string& directory) {
-  auto entries = sys().listDir(directory);
-  if (!entries) return;
-  // Files (and links, which count as files) go first, subdirectories after.
-  for (const auto& e : *entries) {
-    if (!e.isDir && sys().remove(inside(directory, e.name)) != 0)
-      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", e.name.c_str());
-  }
-  for (const auto& e : *entries) {
-    if (!e.isDir) continue;
-    const std::string sub = inside(directory, e.name);
-    removeTree(sub);
-    if (sys().rmdir(sub) != 0)
-      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", e.name.c_str());
-  }
+  sys().removeContents(directory, [](const std::string& name, bool isDir) {
+    std::fprintf(stderr,
+                 isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
+                 name.c_str());
+  });
 }
 
 }  // namespace kel

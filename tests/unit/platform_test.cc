@@ -58,6 +58,28 @@ TEST_F(RealDisk, ListingGivesBareNamesAndDoesNotFollowLinks) {
   EXPECT_EQ(sys().stat(at("missing")), PathKind::Missing);
 }
 
+TEST_F(RealDisk, RemovingContentsNeverFollowsALink) {
+  fs::create_directories(at("victim/keep"));
+  put(at("victim/file"), "x");
+  fs::create_directories(at("doomed/a/b"));
+  put(at("doomed/a/b/file"), "x");
+  put(at("doomed/.hidden"), "x");
+  fs::create_directory_symlink(at("victim"), at("doomed/a/link"));
+  fs::create_symlink(at("victim/file"), at("doomed/filelink"));
+  std::vector<std::string> failures;
+  EXPECT_TRUE(sys().removeContents(at("doomed"), [&](const std::string& name, bool) {
+    failures.push_back(name);
+  }));
+  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(fs::is_empty(at("doomed")));
+  EXPECT_TRUE(fs::exists(at("victim/keep")));
+  EXPECT_TRUE(fs::exists(at("victim/file")));
+  // The start itself is not followed either.
+  fs::create_directory_symlink(at("victim"), at("link"));
+  EXPECT_FALSE(sys().removeContents(at("link"), [](const std::string&, bool) {}));
+  EXPECT_TRUE(fs::exists(at("victim/file")));
+}
+
 TEST_F(RealDisk, ReplacementAppearsOnlyOnCommit) {
   put(at("data"), "old\n");
   {
