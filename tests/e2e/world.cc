@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace kel::e2e {
 
@@ -24,31 +22,12 @@ std::string binary() {
   return bin != nullptr ? bin : "kel";
 }
 
-// Makes everything below `dir` writable and searchable again, so it can be removed.
-void restorePermissions(const fs::path& dir) {
-  std::error_code ec;
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-  for (auto it = fs::recursive_directory_iterator(dir, ec);
-       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-  }
-}
-
 }  // namespace
 
 void World::SetUp() {
-  std::string tmpl = (fs::temp_directory_path() / "kel-e2e-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
   // The world's own path, symbolic links resolved, is what kel reports.
-  root_ = fs::canonical(tmpl).string();
+  ASSERT_NO_FATAL_FAILURE(TempDir::SetUp());
   fs::create_directories(home());
-}
-
-void World::TearDown() {
-  restorePermissions(root_);
-  std::error_code ec;
-  fs::remove_all(root_, ec);
 }
 
 Result World::kel(const std::vector<std::string>& args, const std::string& input,
@@ -68,7 +47,7 @@ Result World::kel(const std::vector<std::string>& args, const std::string& input
 
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  std::string dir = cwd.empty() ? root_ : cwd;
+  std::string dir = cwd.empty() ? root() : cwd;
   std::string bin = binary();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -145,18 +124,6 @@ std::string World::wentTo() {
 
 void World::mkdirs(const std::vector<std::string>& rels) {
   for (const auto& r : rels) fs::create_directories(at(r));
-}
-
-void World::writeFile(const std::string& path, const std::string& content) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << content;
-}
-
-std::string World::readFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 bool World::exists(const std::string& path) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "test_util.h"
+
 namespace kel::e2e {
 
 struct Result {
@@ -17,15 +19,16 @@ struct Result {
   int status = -1;  // exit status, or 128 + signal
 };
 
-class World : public ::testing::Test {
+class World : public TempDir {
  public:
-  static void writeFile(const std::string& path, const std::string& content);
-  static std::string readFile(const std::string& path);
+  static void writeFile(const std::string& path, const std::string& content) {
+    writeWholeFile(path, content);
+  }
+  static std::string readFile(const std::string& path) { return readWholeFile(path); }
   static bool exists(const std::string& path);
 
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   // Runs kel with `args` in directory `cwd` (default: root()), feeding `input` on standard
   // input. The environment holds PATH, KELHOME=home(), KELGOFILE=goFile() and `env` on top
@@ -38,17 +41,14 @@ class World : public ::testing::Test {
   // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
   std::string wentTo();
 
-  const std::string& root() const { return root_; }
-  std::string home() const { return root_ + "/home"; }
-  std::string goFile() const { return root_ + "/go"; }
+  const std::string& root() const { return dir_; }
+  std::string home() const { return dir_ + "/home"; }
+  std::string goFile() const { return dir_ + "/go"; }
   // root() + "/" + rel
-  std::string at(const std::string& rel) const { return root_ + "/" + rel; }
+  std::string at(const std::string& rel) const { return dir_ + "/" + rel; }
 
   // Creates each directory (with parents) below root().
   void mkdirs(const std::vector<std::string>& rels);
-
- private:
-  std::string root_;
 };
 
 }  // namespace kel::e2e

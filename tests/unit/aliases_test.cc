@@ -2,55 +2,19 @@
 #include "match/aliases.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/platform.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
-
-Paths paths(const nameset& set) {
-  Paths out;
-  for (const auto& slot : set.array) out.push_back(slot.value_or("<empty slot>"));
-  return out;
-}
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-aliases-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = fs::canonical(tmpl).string();
-    home_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(home_);
-    fs::remove_all(dir_);
-  }
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string dir_;
-  fs::path home_;
-};
 
 using Aliases = TempDir;
 
@@ -110,8 +74,8 @@ TEST_F(Aliases, LookUpTable) {
     SCOPED_TRACE("name " + c.name.substr(0, 20));
     Lookup l;
     lookUp(l, c.name, file);
-    EXPECT_EQ(paths(l.perfect), c.perfect);
-    EXPECT_EQ(paths(l.wild), Paths{});
+    EXPECT_EQ(pathsOf(l.perfect), c.perfect);
+    EXPECT_EQ(pathsOf(l.wild), Paths{});
     EXPECT_EQ(l.out, "");
     EXPECT_EQ(l.err, "");
   }
@@ -122,15 +86,15 @@ TEST_F(Aliases, RepeatsQuietAndWildOnly) {
   Lookup l;
   addToNamesetArray("/B", &l.perfect);
   lookUp(l, "p", file, false);
-  EXPECT_EQ(paths(l.perfect), (Paths{"/B", "/a"}));
+  EXPECT_EQ(pathsOf(l.perfect), (Paths{"/B", "/a"}));
   EXPECT_EQ(l.out, "/a\n");
 
   // With -w the paths go to the wild list, and a path already there is not added twice.
   Lookup w;
   addToNamesetArray("/b", &w.wild);
   lookUp(w, "p", file, true, true);
-  EXPECT_EQ(paths(w.wild), (Paths{"/b", "/a"}));
-  EXPECT_EQ(paths(w.perfect), Paths{});
+  EXPECT_EQ(pathsOf(w.wild), (Paths{"/b", "/a"}));
+  EXPECT_EQ(pathsOf(w.perfect), Paths{});
 }
 
 TEST_F(Aliases, OverlongPathIsDroppedWithItsLine) {
@@ -139,7 +103,7 @@ TEST_F(Aliases, OverlongPathIsDroppedWithItsLine) {
   const std::string file = write("alias.kel", "x " + longPath + "\nx /work/x\n");
   Lookup l;
   lookUp(l, "x", file);
-  EXPECT_EQ(paths(l.perfect), (Paths{"/work/x"}));
+  EXPECT_EQ(pathsOf(l.perfect), (Paths{"/work/x"}));
   EXPECT_EQ(l.err, "Kel: error: line too long ( > 1023). Fix: increase DD_MAXDIR.\n");
 }
 
@@ -173,7 +137,7 @@ TEST_F(AddCurrentPath, AppendsTheDirectoryAndWithParentsItsAncestors) {
   fs::current_path(dir_ + "/a/b");
   Added a = add(file, true, false);
   EXPECT_EQ(a.out, "Kel: " + dir_ + "/a/b added to file " + file + "\n");
-  EXPECT_EQ(slurp(file), "/old\n" + dir_ + "/a/b\n");
+  EXPECT_EQ(readWholeFile(file), "/old\n" + dir_ + "/a/b\n");
 
   Added b = add(file, false, true);
   std::string lines;
@@ -184,7 +148,7 @@ TEST_F(AddCurrentPath, AppendsTheDirectoryAndWithParentsItsAncestors) {
     confirmations += "Kel: " + p + " added to file " + file + "\n";
   }
   EXPECT_EQ(b.out, confirmations);
-  EXPECT_EQ(slurp(file), "/old\n" + dir_ + "/a/b\n" + lines);
+  EXPECT_EQ(readWholeFile(file), "/old\n" + dir_ + "/a/b\n" + lines);
 }
 
 TEST_F(AddCurrentPath, DrivePrefixStaysOnlyWithAHomeDirectory) {
@@ -199,7 +163,8 @@ TEST_F(AddCurrentPath, DrivePrefixStaysOnlyWithAHomeDirectory) {
   ASSERT_EQ(sys().chdir("c:/"), 0);
   add(file, true, true);
   Added root = add(file, false, true);
-  EXPECT_EQ(slurp(dir_ + "/c/tree.kel"), "c:/a/b/c\nc:/a/b\nc:/a\n/a/b/c\n/a/b\n/a\nc:/\n/\n");
+  EXPECT_EQ(readWholeFile(dir_ + "/c/tree.kel"),
+            "c:/a/b/c\nc:/a/b\nc:/a\n/a/b/c\n/a/b\n/a\nc:/\n/\n");
   EXPECT_EQ(root.out, "Kel: / added to file " + file + "\n");
 }
 
@@ -246,7 +211,7 @@ TEST_F(AddCurrentPath, DirectoryThatCannotBeOneLineIsNotWritten) {
   EXPECT_EQ(tooLong.out, "");
   EXPECT_EQ(tooLong.err,
             "Kel: error: " + deep + " is longer than 1023 characters, not added.\n");
-  EXPECT_EQ(slurp(file), "/old\n");
+  EXPECT_EQ(readWholeFile(file), "/old\n");
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #include "driver/paths.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "core/platform.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
@@ -14,15 +14,12 @@ namespace fs = std::filesystem;
 
 // Drives c: and d: made of two real directories, with "\" as a separator, as on a system that
 // has drives.
-class Drives : public ::testing::Test {
+class Drives : public TempDir {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-drives-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = fs::canonical(tmpl);
+    ASSERT_NO_FATAL_FAILURE(TempDir::SetUp());
     fs::create_directories(root_ / "c" / "work");
     fs::create_directories(root_ / "d" / "src");
-    saved_ = fs::current_path();
     platform_ = std::make_unique<PosixPlatform>(
         DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}}, true);
     scoped_ = std::make_unique<ScopedPlatform>(*platform_);
@@ -30,11 +27,8 @@ class Drives : public ::testing::Test {
   }
   void TearDown() override {
     scoped_.reset();
-    fs::current_path(saved_);
-    fs::remove_all(root_);
+    TempDir::TearDown();
   }
-  fs::path root_;
-  fs::path saved_;
   std::unique_ptr<PosixPlatform> platform_;
   std::unique_ptr<ScopedPlatform> scoped_;
 };

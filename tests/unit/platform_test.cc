@@ -1,51 +1,34 @@
 #include "core/platform.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "test_util.h"
 
 namespace kel {
 namespace {
 
 namespace fs = std::filesystem;
 
-class RealDisk : public ::testing::Test {
+class RealDisk : public TempDir {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-platform-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = fs::canonical(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string at(const std::string& rel) const { return (dir_ / rel).string(); }
-  static std::string slurp(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-  static void put(const std::string& path, const std::string& content) {
-    std::ofstream(path) << content;
-  }
+  std::string at(const std::string& rel) const { return (root_ / rel).string(); }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(root_)) out.push_back(e.path().filename());
     std::sort(out.begin(), out.end());
     return out;
   }
-  fs::path dir_;
 };
 
 TEST_F(RealDisk, ListingGivesBareNamesAndDoesNotFollowLinks) {
   fs::create_directory(at("sub"));
   fs::create_directory(at(".hidden"));
-  put(at("file"), "x");
+  writeWholeFile(at("file"), "x");
   fs::create_directory_symlink(at("sub"), at("link"));
-  auto entries = sys().listDir(dir_.string());
+  auto entries = sys().listDir(dir_);
   ASSERT_TRUE(entries);
   std::vector<std::pair<std::string, bool>> got;
   for (const auto& e : *entries) got.emplace_back(e.name, e.isDir);
@@ -81,36 +64,36 @@ TEST_F(RealDisk, RemovingContentsNeverFollowsALink) {
 }
 
 TEST_F(RealDisk, ReplacementAppearsOnlyOnCommit) {
-  put(at("data"), "old\n");
+  writeWholeFile(at("data"), "old\n");
   {
     auto out = sys().openReplace(at("data"));
     ASSERT_TRUE(out);
     ASSERT_TRUE(out->write("new\n"));
-    EXPECT_EQ(slurp(at("data")), "old\n");
+    EXPECT_EQ(readWholeFile(at("data")), "old\n");
     EXPECT_TRUE(out->commit());
   }
-  EXPECT_EQ(slurp(at("data")), "new\n");
+  EXPECT_EQ(readWholeFile(at("data")), "new\n");
   {
     auto out = sys().openReplace(at("data"));
     out->write("abandoned\n");
   }
-  EXPECT_EQ(slurp(at("data")), "new\n");
+  EXPECT_EQ(readWholeFile(at("data")), "new\n");
   EXPECT_EQ(names(), std::vector<std::string>{"data"});
 }
 
 TEST_F(RealDisk, ReplacingALinkReplacesItsTargetAndKeepsTheLink) {
   fs::create_directory(at("real"));
-  put(at("real/data"), "old\n");
+  writeWholeFile(at("real/data"), "old\n");
   fs::create_symlink("real/data", at("data"));
   auto out = sys().openReplace(at("data"));
   out->write("new\n");
   ASSERT_TRUE(out->commit());
   EXPECT_TRUE(fs::is_symlink(at("data")));
-  EXPECT_EQ(slurp(at("real/data")), "new\n");
+  EXPECT_EQ(readWholeFile(at("real/data")), "new\n");
 }
 
 TEST_F(RealDisk, ReplacementKeepsTheFilesPermissions) {
-  put(at("data"), "old\n");
+  writeWholeFile(at("data"), "old\n");
   fs::permissions(at("data"), fs::perms::owner_read | fs::perms::owner_write);
   auto out = sys().openReplace(at("data"));
   out->write("new\n");
@@ -123,23 +106,23 @@ TEST_F(RealDisk, FailuresComeBackAsValues) {
   EXPECT_EQ(sys().openReplace(at("missing-dir/data")), nullptr);
   EXPECT_EQ(sys().openAppend(at("missing-dir/data")), nullptr);
   EXPECT_EQ(sys().openRead(at("missing")), nullptr);
-  EXPECT_EQ(sys().openRead(dir_.string()), nullptr);
+  EXPECT_EQ(sys().openRead(dir_), nullptr);
   EXPECT_NE(sys().chdir(at("missing")), 0);
   EXPECT_NE(sys().rmdir(at("missing")), 0);
   EXPECT_FALSE(sys().canOpenDir(at("missing")));
 }
 
 TEST_F(RealDisk, AppendAddsToTheEnd) {
-  put(at("data"), "a\n");
+  writeWholeFile(at("data"), "a\n");
   auto out = sys().openAppend(at("data"));
   out->write("b\n");
   ASSERT_TRUE(out->commit());
-  EXPECT_EQ(slurp(at("data")), "a\nb\n");
+  EXPECT_EQ(readWholeFile(at("data")), "a\nb\n");
 }
 
 TEST_F(RealDisk, ReadingDeliversTheWholeFile) {
   std::string big(200000, 'x');
-  put(at("data"), big);
+  writeWholeFile(at("data"), big);
   auto in = sys().openRead(at("data"));
   ASSERT_TRUE(in);
   std::string got;

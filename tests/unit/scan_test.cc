@@ -11,38 +11,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "core/platform.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-class TempDir : public ::testing::Test {
+class ScanDir : public TempDir {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-scan-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = fs::canonical(tmpl);
-    saved_ = fs::current_path();
-  }
-  void TearDown() override {
-    fs::current_path(saved_);
-    for (auto& e : fs::recursive_directory_iterator(root_))
-      if (e.is_directory() && !e.is_symlink())
-        fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(root_);
-  }
   // Names of the entries of `dir`, sorted.
   static std::vector<std::string> entries(const fs::path& dir) {
     std::vector<std::string> names;
@@ -50,12 +30,10 @@ class TempDir : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path root_;
-  fs::path saved_;
 };
 
 // Drives c: and d: made of real directories, "\" a separator, as on a system with drives.
-using DriveScan = TempDir;
+using DriveScan = ScanDir;
 
 TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
   fs::create_directories(root_ / "c");
@@ -85,7 +63,7 @@ TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
     std::string tree = c.tree;
     scanDisk(start, tree, c.relative, false, c.useHome, nullptr);
     EXPECT_EQ(start, c.useHome ? "d:/src" : "/src");
-    std::istringstream in(slurp(c.written));
+    std::istringstream in(readWholeFile(c.written));
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_FALSE(lines.empty()) << c.tree;
@@ -126,7 +104,7 @@ class FailingReplace : public PosixPlatform {
   bool commitFails_;
 };
 
-using FailedScan = TempDir;
+using FailedScan = ScanDir;
 
 TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
   // Enough directories for several pieces of output.
@@ -134,7 +112,7 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
     fs::create_directories(root_ / "t" / (std::to_string(i) + std::string(100, 'x')));
   const fs::path tree = root_ / "home" / "treedata.kel";
   fs::create_directories(tree.parent_path());
-  std::ofstream(tree) << "old\n";
+  writeWholeFile(tree, "old\n");
   for (auto [writes, commitFails] : {std::pair{0, false}, {1, false}, {1000, true}}) {
     FailingReplace failing(writes, commitFails);
     ScopedPlatform scoped(failing);
@@ -144,7 +122,7 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
     scanDisk(start, name, false, false, true, nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Kel: error writing treefile " + tree.string() + "\n");
-    EXPECT_EQ(slurp(tree), "old\n");
+    EXPECT_EQ(readWholeFile(tree), "old\n");
     EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
   }
 }
@@ -153,7 +131,7 @@ TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
   for (int i = 0; i < 1000; ++i)
     fs::create_directories(root_ / "t" / (std::to_string(i) + std::string(100, 'x')));
   const fs::path tree = root_ / "treedata.kel";
-  std::ofstream(tree) << "old\n";
+  writeWholeFile(tree, "old\n");
   // A file size limit stands in for a full disk: writes past it fail.
   struct rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -169,7 +147,7 @@ TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
   EXPECT_EQ(err, "Kel: error writing treefile " + tree.string() + "\n");
-  EXPECT_EQ(slurp(tree), "old\n");
+  EXPECT_EQ(readWholeFile(tree), "old\n");
 }
 
 // The real platform, but the walk raises SIGINT at its tenth directory.
@@ -184,13 +162,13 @@ class InterruptedWalk : public PosixPlatform {
   }
 };
 
-using InterruptedScan = TempDir;
+using InterruptedScan = ScanDir;
 
 TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
   for (int i = 0; i < 100; ++i) fs::create_directories(root_ / "t" / std::to_string(i));
   const fs::path tree = root_ / "home" / "treedata.kel";
   fs::create_directories(tree.parent_path());
-  std::ofstream(tree) << "old\n";
+  writeWholeFile(tree, "old\n");
   auto scan = [&] {
     InterruptedWalk walk;
     ScopedPlatform scoped(walk);
@@ -199,7 +177,7 @@ TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
     scanDisk(start, name, false, false, true, nullptr);
   };
   EXPECT_EXIT(scan(), testing::KilledBySignal(SIGINT), "");
-  EXPECT_EQ(slurp(tree), "old\n");
+  EXPECT_EQ(readWholeFile(tree), "old\n");
   EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
   // With no replacement pending, the action is the default one again.
   struct sigaction now;
@@ -207,7 +185,7 @@ TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
-using Walk = TempDir;
+using Walk = ScanDir;
 
 // Collects the paths a walk visits, relative to `root`, in order; `prune` is not descended
 // into and the walk stops at `stop`.

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +11,7 @@
 #include "core/platform.h"
 #include "driver/driver.h"
 #include "stack/kelstack.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
@@ -170,35 +168,17 @@ TEST(StackDisplay, OrderStaysWithinTheSlots) {
 }
 
 // A temporary directory for stack files.
-class StackFile : public ::testing::Test {
+class StackFile : public TempDir {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-stack-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
   std::string path() const { return dir_ + "/stack.kel"; }
-  void write(const std::string& content) const {
-    std::ofstream(path(), std::ios::binary | std::ios::trunc) << content;
-  }
-  std::string read() const {
-    std::ifstream f(path(), std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
+  void write(const std::string& content) const { writeWholeFile(path(), content); }
+  std::string read() const { return readWholeFile(path()); }
   // Reads the file into a stack of `maxsize`; returns what went to standard error.
   std::string load(KelStack& stack) const {
     ::testing::internal::CaptureStderr();
     readStackFile(&stack, path());
     return ::testing::internal::GetCapturedStderr();
   }
-
-  std::string dir_;
 };
 
 struct ReadCase {

@@ -3,10 +3,8 @@
 #include "match/treedata.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,18 +12,13 @@
 #include "core/platform.h"
 #include "match/linereader.h"
 #include "match/wildcard.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
 
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
-
-Paths paths(const nameset& set) {
-  Paths out;
-  for (const auto& slot : set.array) out.push_back(slot.value_or("<empty slot>"));
-  return out;
-}
 
 nameset listOf(const Paths& items) {
   nameset set;
@@ -48,21 +41,8 @@ struct Found {
   std::string err;
 };
 
-class TreeData : public ::testing::Test {
+class TreeData : public TempDir {
  protected:
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-treedata-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string write(const std::string& name, const std::string& content) {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
   // Searches `file` for `name` into `found`, adding to what earlier searches left there.
   static void search(Found& found, const std::string& name, const std::string& file,
                      const Flags& flags = {}, const nameset& bans = {}) {
@@ -73,8 +53,6 @@ class TreeData : public ::testing::Test {
     found.out += ::testing::internal::GetCapturedStdout();
     found.err += ::testing::internal::GetCapturedStderr();
   }
-
-  std::string dir_;
 };
 
 // The fixture: each line serves one or more of the cases below. c:/src/foobar comes first, so it
@@ -192,8 +170,8 @@ TEST_F(TreeData, SearchCases) {
     flags.ignoreCase = c.ignoreCase;
     flags.wildOnly = c.wildOnly;
     search(found, c.name, file, flags, bans);
-    EXPECT_EQ(paths(found.perfect), c.perfect);
-    EXPECT_EQ(paths(found.wild), c.wild);
+    EXPECT_EQ(pathsOf(found.perfect), c.perfect);
+    EXPECT_EQ(pathsOf(found.wild), c.wild);
     EXPECT_EQ(found.out, "");
     EXPECT_EQ(found.err, "");
   }
@@ -205,26 +183,26 @@ TEST_F(TreeData, LaterFilesAddOnlyNewPathsAndNoWildOnesOnceAPerfectOneIsFound) {
   Found found;
   search(found, "foo", first);
   search(found, "foo", second);
-  EXPECT_EQ(paths(found.perfect), (Paths{"/b/foo", "/d/foo"}));
-  EXPECT_EQ(paths(found.wild), (Paths{"/a/foobar"}));
+  EXPECT_EQ(pathsOf(found.perfect), (Paths{"/b/foo", "/d/foo"}));
+  EXPECT_EQ(pathsOf(found.wild), (Paths{"/a/foobar"}));
 
   // A wild match collected before the first perfect one, in the same file, stays.
   Found wildFirst;
   search(wildFirst, "foo", second, Flags{.ignoreCase = false});
-  EXPECT_EQ(paths(wildFirst.perfect), (Paths{"/d/foo"}));
-  EXPECT_EQ(paths(wildFirst.wild), (Paths{"/c/fooc"}));
+  EXPECT_EQ(pathsOf(wildFirst.perfect), (Paths{"/d/foo"}));
+  EXPECT_EQ(pathsOf(wildFirst.wild), (Paths{"/c/fooc"}));
 }
 
 TEST_F(TreeData, RelativeFileLinesCarryTheFilesDirectory) {
   const std::string file = write("rtdata.kel", "\nsrc/lib\nlib\nsrc\n");
   Found found;
   search(found, "lib", file, Flags{.relative = true});
-  EXPECT_EQ(paths(found.perfect), (Paths{dir_ + "/src/lib", dir_ + "/lib"}));
+  EXPECT_EQ(pathsOf(found.perfect), (Paths{dir_ + "/src/lib", dir_ + "/lib"}));
   // The match is made on the line as stored: the directory's own name plays no part.
   Found byDir;
   search(byDir, fs::path(dir_).filename().string(), file, Flags{.relative = true});
-  EXPECT_EQ(paths(byDir.perfect), Paths{});
-  EXPECT_EQ(paths(byDir.wild), Paths{});
+  EXPECT_EQ(pathsOf(byDir.perfect), Paths{});
+  EXPECT_EQ(pathsOf(byDir.wild), Paths{});
 }
 
 TEST_F(TreeData, RelativeFileWithoutDirectoryGivesPathsRelativeToHere) {
@@ -234,7 +212,7 @@ TEST_F(TreeData, RelativeFileWithoutDirectoryGivesPathsRelativeToHere) {
   Found found;
   search(found, "lib", "rtdata.kel", Flags{.relative = true});
   fs::current_path(here);
-  EXPECT_EQ(paths(found.perfect), (Paths{"src/lib"}));
+  EXPECT_EQ(pathsOf(found.perfect), (Paths{"src/lib"}));
 }
 
 TEST_F(TreeData, QuietOffPrintsEveryMatchAsFoundBannedAndRepeatedOnesToo) {
@@ -242,14 +220,14 @@ TEST_F(TreeData, QuietOffPrintsEveryMatchAsFoundBannedAndRepeatedOnesToo) {
   Found found;
   search(found, "foo", file, Flags{.quiet = false}, listOf({"/tmp"}));
   EXPECT_EQ(found.out, "/a/foobar\n/tmp/foo\n/b/foo\n/B/Foo\n");
-  EXPECT_EQ(paths(found.perfect), (Paths{"/b/foo"}));
+  EXPECT_EQ(pathsOf(found.perfect), (Paths{"/b/foo"}));
 }
 
 TEST_F(TreeData, CarriageReturnsAreDroppedWherever) {
   const std::string file = write("t.kel", "/a/fo\ro\r\n\r/b\r/foo\r\r\n/c/foo\r");
   Found found;
   search(found, "foo", file);
-  EXPECT_EQ(paths(found.perfect), (Paths{"/a/foo", "/b/foo", "/c/foo"}));
+  EXPECT_EQ(pathsOf(found.perfect), (Paths{"/a/foo", "/b/foo", "/c/foo"}));
 }
 
 TEST_F(TreeData, OverlongLinesAreCutIntoLinesOf1023) {
@@ -264,7 +242,7 @@ TEST_F(TreeData, OverlongLinesAreCutIntoLinesOf1023) {
   Found found;
   search(found, "foo", file);
   EXPECT_EQ(found.err, message + message);
-  EXPECT_EQ(paths(found.perfect),
+  EXPECT_EQ(pathsOf(found.perfect),
             (Paths{"foo", exact.substr(0, 1023), withCrs.substr(0, 1022), "/d/foo"}));
 }
 
@@ -396,8 +374,8 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
                        run.flags.relative, run.flags.quiet, run.flags.wildOnly);
       plain.out = ::testing::internal::GetCapturedStdout();
       plain.err = ::testing::internal::GetCapturedStderr();
-      EXPECT_EQ(paths(fast.perfect), paths(plain.perfect));
-      EXPECT_EQ(paths(fast.wild), paths(plain.wild));
+      EXPECT_EQ(pathsOf(fast.perfect), pathsOf(plain.perfect));
+      EXPECT_EQ(pathsOf(fast.wild), pathsOf(plain.wild));
       EXPECT_EQ(fast.out, plain.out);
       EXPECT_EQ(fast.err, plain.err);
       EXPECT_FALSE(fast.err.empty());
@@ -425,7 +403,7 @@ TEST_F(TreeData, ReadPathFileKeepsNonEmptyLinesCleaned) {
   nameset set;
   readPathFile(file, &set);
   readPathFile(dir_ + "/missing", &set);
-  EXPECT_EQ(paths(set), (Paths{"c:/x", "/a/b", "./c"}));
+  EXPECT_EQ(pathsOf(set), (Paths{"c:/x", "/a/b", "./c"}));
 }
 
 }  // namespace

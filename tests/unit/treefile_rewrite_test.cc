@@ -1,16 +1,14 @@
 // Taking a directory and everything below it out of a tree-data file: which lines go, the
 // normal form the rest is written back in, and a file that stays whole when the rewrite fails.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/platform.h"
 #include "scan/dirs.h"
+#include "test_util.h"
 
 namespace kel {
 namespace {
@@ -18,41 +16,27 @@ namespace {
 namespace fs = std::filesystem;
 using Paths = std::vector<std::string>;
 
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 TEST(RemoveSubtree, TakesThePathAndWhatLiesBelowItWhateverTheCase) {
   nameset set;
   for (const char* p : {"c:/work/sub", "C:/WORK/SUB/x", "c:/work/subx", "c:/work",
                         "c:/work/sub/deep/er", "c:/w*rk/sub", "d:/work/sub"})
     addToNamesetArray(p, &set);
   removeSubtree(&set, "c:/work//sub/");
-  Paths left;
-  for (const auto& slot : set.array) left.push_back(*slot);
-  EXPECT_EQ(left, (Paths{"c:/work/subx", "c:/work", "c:/w*rk/sub", "d:/work/sub"}));
+  EXPECT_EQ(pathsOf(set), (Paths{"c:/work/subx", "c:/work", "c:/w*rk/sub", "d:/work/sub"}));
 
   // Wildcard characters in a directory's name stand for themselves.
   removeSubtree(&set, "c:/w*rk");
-  left.clear();
-  for (const auto& slot : set.array) left.push_back(*slot);
-  EXPECT_EQ(left, (Paths{"c:/work/subx", "c:/work", "d:/work/sub"}));
+  EXPECT_EQ(pathsOf(set), (Paths{"c:/work/subx", "c:/work", "d:/work/sub"}));
   removeSubtree(nullptr, "c:/work");
 }
 
-class Rewrite : public ::testing::Test {
+class Rewrite : public TempDir {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "kel-rewrite-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
+    ASSERT_NO_FATAL_FAILURE(TempDir::SetUp());
     file_ = dir_ + "/treedata.kel";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  void put(const std::string& content) { std::ofstream(file_, std::ios::binary) << content; }
+  void put(const std::string& content) { writeWholeFile(file_, content); }
   size_t entries() const {
     return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
   }
@@ -61,30 +45,29 @@ class Rewrite : public ::testing::Test {
     cleanTreeFile(file_, path);
     return ::testing::internal::GetCapturedStderr();
   }
-  std::string dir_;
   std::string file_;
 };
 
 TEST_F(Rewrite, LeavesTheRestInNormalForm) {
   put("c:/a\r\n\n/b//c/\nc:/work/s\rub\nc:/work/sub/x\n./d/.\n\n");
   EXPECT_EQ(clean("c:/work/sub"), "");
-  EXPECT_EQ(slurp(file_), "c:/a\n/b/c\n./d\n");
+  EXPECT_EQ(readWholeFile(file_), "c:/a\n/b/c\n./d\n");
   EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(Rewrite, MissingFileIsCreatedEmpty) {
   EXPECT_EQ(clean("/x"), "");
   EXPECT_TRUE(fs::exists(file_));
-  EXPECT_EQ(slurp(file_), "");
+  EXPECT_EQ(readWholeFile(file_), "");
 }
 
 TEST_F(Rewrite, LinkKeepsPointingAtTheRewrittenFile) {
   fs::create_directory(dir_ + "/real");
-  std::ofstream(dir_ + "/real/tree.kel") << "/a\n/gone\n";
+  writeWholeFile(dir_ + "/real/tree.kel", "/a\n/gone\n");
   fs::create_symlink("real/tree.kel", file_);
   EXPECT_EQ(clean("/gone"), "");
   EXPECT_TRUE(fs::is_symlink(file_));
-  EXPECT_EQ(slurp(dir_ + "/real/tree.kel"), "/a\n");
+  EXPECT_EQ(readWholeFile(dir_ + "/real/tree.kel"), "/a\n");
 }
 
 // A replacement that fails part-way through, as on a full disk.
@@ -127,13 +110,13 @@ TEST_F(Rewrite, FailedRewriteLeavesTheFileAsItWas) {
     FailingWrites failing(openFails);
     ScopedPlatform scoped(failing);
     EXPECT_EQ(clean("/gone"), message);
-    EXPECT_EQ(slurp(file_), before);
+    EXPECT_EQ(readWholeFile(file_), before);
     EXPECT_EQ(entries(), 1u);  // no temporary file left behind
   }
   Unreadable unreadable;
   ScopedPlatform scoped(unreadable);
   EXPECT_EQ(clean("/gone"), message);
-  EXPECT_EQ(slurp(file_), before);
+  EXPECT_EQ(readWholeFile(file_), before);
 }
 
 TEST_F(Rewrite, WriteNamesetReplacesTheFile) {
@@ -142,9 +125,9 @@ TEST_F(Rewrite, WriteNamesetReplacesTheFile) {
   addToNamesetArray("/x", &set);
   addToNamesetArray("/y", &set);
   EXPECT_TRUE(writeNameset(file_, &set));
-  EXPECT_EQ(slurp(file_), "/x\n/y\n");
+  EXPECT_EQ(readWholeFile(file_), "/x\n/y\n");
   EXPECT_TRUE(writeNameset(file_, nullptr));
-  EXPECT_EQ(slurp(file_), "");
+  EXPECT_EQ(readWholeFile(file_), "");
 }
 
 }  // namespace
