@@ -43,10 +43,10 @@ TEST_F(RealDisk, ListingGivesBareNamesAndDoesNotFollowLinks) {
 
 TEST_F(RealDisk, RemovingContentsNeverFollowsALink) {
   fs::create_directories(at("victim/keep"));
-  put(at("victim/file"), "x");
+  writeWholeFile(at("victim/file"), "x");
   fs::create_directories(at("doomed/a/b"));
-  put(at("doomed/a/b/file"), "x");
-  put(at("doomed/.hidden"), "x");
+  writeWholeFile(at("doomed/a/b/file"), "x");
+  writeWholeFile(at("doomed/.hidden"), "x");
   fs::create_directory_symlink(at("victim"), at("doomed/a/link"));
   fs::create_symlink(at("victim/file"), at("doomed/filelink"));
   std::vector<std::string> failures;
