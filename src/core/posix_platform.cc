@@ -188,11 +188,12 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// Names of the directory open as `fd`'s subdirectories, appended to `names` NUL-terminated, in
-// the order the file system lists them. `buf` is scratch space for raw directory entries. A
-// symbolic link is not a subdirectory; the entry type is trusted, and only a file system that
-// does not report it costs an fstatat.
-void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
+// Calls fn(name, isDir) for each entry of the directory open as `fd`, "." and ".." left out,
+// in the order the file system lists them. `buf` is scratch space for raw directory entries.
+// The entry type is trusted (a symbolic link is no directory); only a file system that does not
+// report it costs an fstatat.
+template <typename Fn>
+void forEachEntry(int fd, std::vector<char>& buf, Fn fn) {
   for (;;) {
     ssize_t n = ::getdents64(fd, buf.data(), buf.size());
     if (n <= 0) return;
@@ -206,9 +207,26 @@ void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
         struct stat st;
         isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
       }
-      if (isDir) names.append(name, std::strlen(name) + 1);
+      fn(name, isDir);
     }
   }
+}
+
+// Names of the directory open as `fd`'s subdirectories, appended to `names` NUL-terminated.
+void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
+  forEachEntry(fd, buf, [&names](const char* name, bool isDir) {
+    if (isDir) names.append(name, std::strlen(name) + 1);
+  });
+}
+
+// Every entry of the directory open as `fd`.
+std::vector<DirEntry> entriesOf(int fd) {
+  std::vector<DirEntry> entries;
+  std::vector<char> buf(1 << 15);
+  forEachEntry(fd, buf, [&entries](const char* name, bool isDir) {
+    entries.push_back({name, isDir});
+  });
+  return entries;
 }
 
 // A directory of the walk whose subdirectories are being visited.
@@ -230,30 +248,6 @@ struct WalkLevels {
   }
   std::vector<WalkLevel> open;
 };
-
-// Entries of the open directory `fd`, "." and ".." left out; whether each is a directory is
-// taken from the entry type, or from the entry itself (a link is no directory).
-std::vector<DirEntry> entriesOf(int fd) {
-  std::vector<DirEntry> entries;
-  std::vector<char> buf(1 << 15);
-  for (;;) {
-    ssize_t n = ::getdents64(fd, buf.data(), buf.size());
-    if (n <= 0) break;
-    for (ssize_t off = 0; off < n;) {
-      auto* d = reinterpret_cast<struct dirent64*>(buf.data() + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      bool isDir = d->d_type == DT_DIR;
-      if (d->d_type == DT_UNKNOWN) {
-        struct stat st;
-        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-      }
-      entries.push_back({name, isDir});
-    }
-  }
-  return entries;
-}
 
 void removeContentsAt(int dirFd, const RemoveFailure& failed) {
   Fd fd(dirFd);
@@ -373,21 +367,10 @@ bool PosixPlatform::canOpenDir(const std::string& path) {
 }
 
 std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& path) {
-  DIR* dir = ::opendir(real(path).c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::vector<DirEntry> entries;
-  while (struct dirent* d = ::readdir(dir)) {
-    const char* name = d->d_name;
-    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    bool isDir = d->d_type == DT_DIR;
-    if (d->d_type == DT_UNKNOWN) {
-      struct stat st;
-      isDir = ::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-    }
-    entries.push_back({name, isDir});
-  }
-  ::closedir(dir);
-  return entries;
+  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Fd dir(fd);
+  return entriesOf(dir.get());
 }
 
 // Iterative, so the depth of a tree costs no stack. Memory: one open descriptor and the
