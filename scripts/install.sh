@@ -13,6 +13,10 @@ cmake --build build-release
 cmake --install build-release >/dev/null
 "$prefix/bin/kel" -v
 
+case ":$PATH:" in
+  *":$prefix/bin:"*) ;;
+  *) echo; echo "Note: $prefix/bin is not on your PATH; add it, e.g. export PATH=\"$prefix/bin:\$PATH\"" ;;
+esac
 cat <<MSG
 
 kel is installed in $prefix/bin/kel.
