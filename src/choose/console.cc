@@ -5,20 +5,24 @@
 
 namespace kel {
 
-int readNumber(std::FILE* in) {
-  char line[32];
-  if (std::fgets(line, sizeof line, in) == nullptr) return 0;
-  size_t n = std::strlen(line);
-  if (n > 0 && line[n - 1] == '\n') {
-    line[n - 1] = '\0';
-  } else if (n == sizeof line - 1) {
-    // Drop the rest of an overlong answer so it is not read as the next one.
+std::optional<std::string> readAnswer(size_t maxChars, std::FILE* in) {
+  std::string line(maxChars + 1, '\0');
+  if (std::fgets(line.data(), static_cast<int>(line.size()), in) == nullptr) return std::nullopt;
+  line.resize(std::strlen(line.c_str()));
+  if (!line.empty() && line.back() == '\n') {
+    line.pop_back();
+  } else if (line.size() == maxChars) {
     int c;
     while ((c = std::fgetc(in)) != EOF && c != '\n') {
     }
   }
+  return line;
+}
+
+int readNumber(std::FILE* in) {
   // A number beyond the range of int stays out of every list's range.
-  return textToInt(line);
+  auto answer = readAnswer(31, in);
+  return answer ? textToInt(answer->c_str()) : 0;
 }
 
 namespace {
@@ -37,8 +41,7 @@ int chooseListOnConsole(nameset* list, bool perfect, std::FILE* in) {
 }
 
 int chooseStackOnConsole(KelStack* stack, std::FILE* in) {
-  if (stack == nullptr || stack->maxsize <= 0 || stack->size <= 0 ||
-      stack->size > stack->maxsize)
+  if (stack == nullptr || stack->maxsize <= 0 || stack->size <= 0 || stack->size > stack->maxsize)
     return -1;
   const int size = stack->size;
   for (int k = 0; k < size; ++k) {

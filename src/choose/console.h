@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "core/text.h"
 #include "stack/kelstack.h"
@@ -20,5 +22,10 @@ int chooseOnConsole(nameset* list, KelStack* stack, bool perfect, std::FILE* in 
 
 // One answer line from `in`, converted like atoi; 0 for an empty line, end of input or an error.
 int readNumber(std::FILE* in = stdin);
+
+// One typed line of at most `maxChars` characters, without its line feed (a last character
+// that is not one stays); the rest of a longer line is read and dropped so that it is not
+// taken as the next answer. Nullopt at end of input or on a read error.
+std::optional<std::string> readAnswer(size_t maxChars, std::FILE* in = stdin);
 
 }  // namespace kel

@@ -27,8 +27,7 @@ extern "C" void onInterrupt(int sig) {
     if (const char* path = slot.load()) ::unlink(path);
   }
   struct stat st;
-  if (emptyFileSet.load() && ::lstat(emptyFile, &st) == 0 && S_ISREG(st.st_mode) &&
-      st.st_size == 0)
+  if (emptyFileSet.load() && ::lstat(emptyFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
     ::unlink(emptyFile);
   // SA_RESETHAND has made the action the default again.
   ::raise(sig);

@@ -16,6 +16,7 @@ namespace kel {
 
 // Size of every path and line buffer: a path or a line holds at most DD_MAXDIR - 1 characters.
 inline constexpr int DD_MAXDIR = 1024;
+inline constexpr size_t kMaxPathLength = DD_MAXDIR - 1;
 
 using text = std::string;
 

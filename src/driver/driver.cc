@@ -64,9 +64,7 @@ struct Run {
 };
 
 // A path argument as a path buffer holds it: at most DD_MAXDIR - 1 characters.
-std::string fitted(std::string_view s) {
-  return std::string(s.substr(0, static_cast<size_t>(DD_MAXDIR - 1)));
-}
+std::string fitted(std::string_view s) { return std::string(s.substr(0, kMaxPathLength)); }
 
 std::string cleaned(std::string_view s) {
   std::string path = fitted(s);
@@ -89,7 +87,7 @@ void startUp(Run& r) {
   r.banFile = inDirectory(r.homeDir, "ban.kel");
   r.aliasFile = inDirectory(r.homeDir, "alias.kel");
   // Without a home directory the stack lives on drive c: where drives exist, else in "/".
-  r.stackFile = r.useHome                ? inDirectory(r.homeDir, "stack.kel")
+  r.stackFile = r.useHome                   ? inDirectory(r.homeDir, "stack.kel")
                 : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
                                             : "/stack.kel";
   r.scanRoot = r.homeDir;
@@ -148,7 +146,7 @@ bool stackChoose(Run& r) {
 // longer than a path buffer reaches here cut short, naming some other directory: it is left out.
 void rememberDirectory(Run& r) {
   auto cwd = sys().getcwd();
-  if (!cwd || cwd->size() > static_cast<size_t>(DD_MAXDIR - 1)) return;
+  if (!cwd || cwd->size() > kMaxPathLength) return;
   stackRemember(r.stack.get(), r.targetDir);
 }
 
@@ -202,8 +200,7 @@ void searchAll(Run& r) {
     if (file) search(*file, false);
   for (const auto& file : r.relativeTreeFiles->array)
     if (file) search(*file, true);
-  scanAliasFile(r.dirName, r.aliasFile, r.perfectList.get(), r.wildList.get(), r.quiet,
-                r.wildOnly);
+  scanAliasFile(r.dirName, r.aliasFile, r.perfectList.get(), r.wildList.get(), r.quiet, r.wildOnly);
 }
 
 // The target could not be entered: it and everything below it leave the main tree-data file.
@@ -217,17 +214,8 @@ void dropStalePath(Run& r) {
 void aliasEntry(Run& r) {
   std::fputs("Kel: Enter alias for current directory: ", stdout);
   std::fflush(stdout);
-  char line[256];
-  if (std::fgets(line, sizeof line, stdin) == nullptr) return;
-  size_t n = std::strlen(line);
-  if (n > 0 && line[n - 1] == '\n') {
-    line[--n] = '\0';
-  } else if (n == sizeof line - 1) {
-    int c;
-    while ((c = std::fgetc(stdin)) != EOF && c != '\n') {
-    }
-  }
-  if (n == 0) return;
+  auto alias = readAnswer(255);
+  if (!alias || alias->empty()) return;
   auto out = sys().openAppend(r.aliasFile);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
@@ -237,7 +225,7 @@ void aliasEntry(Run& r) {
   // dropped with `out`.
   auto dir = currentPathLine(r.useHome);
   if (!dir) return;
-  bool ok = out->write(std::string(line) + " " + *dir + "\n");
+  bool ok = out->write(*alias + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
     std::fprintf(stderr, "Kel: error writing file %s\n", r.aliasFile.c_str());
@@ -277,7 +265,7 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
   } else if (prev == "+S") {
     r.scanRoot = fitted(arg);
     std::string dir = fitted(arg);
-    const size_t room = static_cast<size_t>(DD_MAXDIR - 1) - std::strlen("/rtdata.kel");
+    const size_t room = kMaxPathLength - std::strlen("/rtdata.kel");
     if (dir.size() > room) dir.resize(room);
     r.treeFile = dir + "/rtdata.kel";
     scanInto(r, r.scanRoot, r.treeFile, true, false);
@@ -426,8 +414,8 @@ int nextAfterCurrent(const Run& r, nameset* list) {
 
 void choose(Run& r, nameset* list, bool perfect) {
   // The tree browser is not part of this build: with -g the choice falls to the next rule.
-  int result = r.justGo ? nextAfterCurrent(r, list)
-                        : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
+  int result =
+      r.justGo ? nextAfterCurrent(r, list) : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
   if (result < 1 || result > list->size) {
     r.abortChoice = true;
     return;

@@ -67,6 +67,14 @@ void stripDrive(std::string& path, bool useHome) {
   if (slash != std::string::npos) path.erase(0, slash);
 }
 
+std::optional<std::string> currentPathUncut(bool useHome) {
+  auto cwd = sys().getcwd();
+  if (!cwd) return std::nullopt;
+  kel_fixpath(*cwd, cwd->size() + 2);
+  stripDrive(*cwd, useHome);
+  return cwd;
+}
+
 std::string currentPath(bool useHome, size_t size) {
   auto cwd = sys().getcwd();
   if (!cwd) return {};

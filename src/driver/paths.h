@@ -6,6 +6,7 @@
 // "d:" prefix stays part of the text.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/text.h"
@@ -24,5 +25,9 @@ void stripDrive(std::string& path, bool useHome);
 
 // The current directory, cleaned and passed through stripDrive; empty when it cannot be had.
 std::string currentPath(bool useHome, size_t size = DD_MAXDIR);
+
+// The same, but never cut: longer than a path buffer holds when the directory's path is.
+// Nullopt when the platform cannot say.
+std::optional<std::string> currentPathUncut(bool useHome);
 
 }  // namespace kel

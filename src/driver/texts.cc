@@ -34,8 +34,7 @@ constexpr const char* kUsage =
     "  -o  use stdOut                     -g  Graphics  -gd  dump tree\n"
     "  -j  Just go mode                   -G  set path Go-script  -GN  No Go-script\n"
     "  -x  eXclude path during disk scan  -k  Keep paths\n"
-    "  -xf eXclude paths from File\n"
-    ;
+    "  -xf eXclude paths from File\n";
 }  // namespace
 
 void printUsage() {

@@ -13,12 +13,6 @@ namespace kel {
 namespace {
 
 constexpr size_t kAliasMax = 255;
-constexpr size_t kLineMax = DD_MAXDIR - 1;
-
-// White space as a word reader skips it, line breaks included.
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -47,16 +41,16 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
   for (;;) {
     int c;
     do c = in.get();
-    while (isSpace(c));
+    while (isSpaceByte(c));
     if (c < 0) break;
     alias.clear();
-    for (; c >= 0 && !isSpace(c); c = in.get())
+    for (; c >= 0 && !isSpaceByte(c); c = in.get())
       if (alias.size() <= kAliasMax) alias += static_cast<char>(c);
     while (c == ' ' || c == '\t' || c == '\r') c = in.get();
     if (c < 0) break;
     if (c == '\n') continue;  // an alias without a path
     in.unget();
-    if (readLine(path, DD_MAXDIR, in) >= static_cast<int>(kLineMax)) {
+    if (readLine(path, DD_MAXDIR, in) >= static_cast<int>(kMaxPathLength)) {
       // Cut short, the path would name some other directory: the whole line is dropped.
       skipRestOfLine(in);
       continue;
@@ -70,24 +64,18 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
 }
 
 std::optional<std::string> currentPathLine(bool useHome) {
-  auto cwd = sys().getcwd();
-  if (!cwd) {
+  auto path = currentPathUncut(useHome);
+  if (!path) {
     std::fputs("Kel: error: cannot read the current directory.\n", stderr);
-    return std::nullopt;
-  }
-  if (cwd->size() > kLineMax) {
+  } else if (path->size() > kMaxPathLength) {
     std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not added.\n",
-                 cwd->c_str(), kLineMax);
-    return std::nullopt;
+                 path->c_str(), kMaxPathLength);
+  } else if (path->find_first_of("\n\r") != std::string::npos) {
+    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n", path->c_str());
+  } else {
+    return path;
   }
-  if (cwd->find_first_of("\n\r") != std::string::npos) {
-    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n", cwd->c_str());
-    return std::nullopt;
-  }
-  std::string path = *cwd;
-  kel_fixpath(path);
-  stripDrive(path, useHome);
-  return path;
+  return std::nullopt;
 }
 
 void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {

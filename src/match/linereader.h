@@ -37,6 +37,11 @@ class LineReader {
   bool eof_ = false;
 };
 
+// White space as a word reader skips it, line breaks included.
+inline bool isSpaceByte(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 // Reads one line into `buffer` by the rule above; returns the number of characters stored.
 int readLine(std::string& buffer, int size, LineReader& stream);
 

@@ -14,9 +14,6 @@ namespace kel {
 
 namespace {
 
-// Characters a line of a data file holds.
-constexpr size_t kLineMax = DD_MAXDIR - 1;
-
 // The first c in [p, end), or end.
 const char* find(const char* p, const char* end, char c) {
   const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
@@ -93,7 +90,7 @@ class TreeSearch {
     }
   }
 
-  // Tests one line: CRs already dropped, no NUL byte, at most kLineMax characters.
+  // Tests one line: CRs already dropped, no NUL byte, at most kMaxPathLength characters.
   void test(const char* line, size_t n) {
     const char* const end = line + n;
     const void* slash = ::memrchr(line, '/', n);
@@ -152,16 +149,17 @@ class TreeSearch {
 };
 
 // The line rule taken a byte at a time: for the few lines that hold a CR or a NUL byte or run
-// past kLineMax characters. A piece of kLineMax characters is cut off as a line of its own with
-// the line-too-long message; a line is used up to its first NUL byte, as a C string would be.
+// past kMaxPathLength characters. A piece of kMaxPathLength characters is cut off as a line of its
+// own with the line-too-long message; a line is used up to its first NUL byte, as a C string would
+// be.
 class SlowLine {
  public:
-  explicit SlowLine(TreeSearch& search) : search_(search) { piece_.reserve(kLineMax); }
+  explicit SlowLine(TreeSearch& search) : search_(search) { piece_.reserve(kMaxPathLength); }
   void feed(const char* p, const char* end) {
     for (; p < end; ++p) {
       if (*p == '\r') continue;
       piece_ += *p;
-      if (piece_.size() == kLineMax) {
+      if (piece_.size() == kMaxPathLength) {
         reportLongLine(DD_MAXDIR);
         endLine();
       }
@@ -200,7 +198,8 @@ void searchLines(InputFile& file, TreeSearch& search) {
       if (nl == stop) break;
       // A CR right before the line feed, the only one in the line, is simply left off.
       const char* e = (nl > p && nextCr == nl - 1) ? nl - 1 : nl;
-      if (!inSlowLine && nextCr >= e && nextNul > nl && static_cast<size_t>(e - p) < kLineMax) {
+      if (!inSlowLine && nextCr >= e && nextNul > nl &&
+          static_cast<size_t>(e - p) < kMaxPathLength) {
         search.test(p, static_cast<size_t>(e - p));
       } else {
         slow.feed(p, nl);
@@ -218,7 +217,7 @@ void searchLines(InputFile& file, TreeSearch& search) {
       return;
     }
     const size_t rest = static_cast<size_t>(stop - p);
-    if (inSlowLine || rest >= kLineMax) {
+    if (inSlowLine || rest >= kMaxPathLength) {
       slow.feed(p, stop);
       inSlowLine = true;
       filled = 0;
@@ -258,14 +257,8 @@ void scanTreeFile(const std::string& name, const std::string& fileName, bool ign
 
 bool inNameset(std::string_view t, const nameset* set) {
   if (set == nullptr) return false;
-  for (const auto& slot : set->array) {
-    if (!slot || slot->size() != t.size()) continue;
-    size_t i = 0;
-    while (i < t.size() && foldByte(static_cast<unsigned char>((*slot)[i])) ==
-                               foldByte(static_cast<unsigned char>(t[i])))
-      ++i;
-    if (i == t.size()) return true;
-  }
+  for (const auto& slot : set->array)
+    if (slot && equalFolded(*slot, t)) return true;
   return false;
 }
 

@@ -2,6 +2,8 @@
 // optional folding of the ASCII letters A-Z (bytes above 127 are never folded).
 #pragma once
 
+#include <string_view>
+
 namespace kel {
 
 // 1 the whole string matches the whole pattern; 0 no match at this position; 2 no match and no
@@ -18,5 +20,8 @@ bool hasWildcard(const char* pattern);
 inline unsigned char foldByte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
+
+// Equal byte for byte once ASCII letters are folded.
+bool equalFolded(std::string_view a, std::string_view b);
 
 }  // namespace kel

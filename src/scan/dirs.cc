@@ -12,18 +12,6 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kMaxPath = DD_MAXDIR - 1;
-
-// The current directory, cleaned, without its drive unless `useHome`, uncut: longer than a
-// path buffer when the directory's path is. Nullopt when the platform cannot say.
-std::optional<std::string> fullPath(bool useHome) {
-  auto cwd = sys().getcwd();
-  if (!cwd) return std::nullopt;
-  kel_fixpath(*cwd, cwd->size() + 2);
-  stripDrive(*cwd, useHome);
-  return cwd;
-}
-
 // Whether `path` names the root of the file system or of a drive.
 bool isRoot(const std::string& path) {
   return path == "/" || (path.size() == 3 && path[1] == ':' && path[2] == '/');
@@ -74,10 +62,10 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
   const auto saved = sys().getcwd();
   if (saved) {
     std::optional<std::string> full;
-    if (sys().chdir(path) == 0) full = fullPath(useHome);
+    if (sys().chdir(path) == 0) full = currentPathUncut(useHome);
     sys().chdir(*saved);
     // A path too long for a buffer would be cut, and a cut path may name another directory.
-    if (full && full->size() <= kMaxPath) path = *full;
+    if (full && full->size() <= kMaxPathLength) path = *full;
   }
 
   if (recursive) {

@@ -17,8 +17,6 @@ namespace kel {
 
 namespace {
 
-constexpr size_t kMaxPath = DD_MAXDIR - 1;
-
 // Lines are gathered here and handed to the file in pieces of about this size.
 constexpr size_t kBatch = 1 << 16;
 
@@ -43,7 +41,7 @@ class Exclusions {
   // For a directory below the start.
   bool cover(const std::string& path) const {
     for (const auto& e : entries_) {
-      if (e.plain ? sameFolded(path, e.pattern) : wildMatch(path.c_str(), e.pattern.c_str(), true))
+      if (e.plain ? equalFolded(path, e.pattern) : wildMatch(path.c_str(), e.pattern.c_str(), true))
         return true;
     }
     return false;
@@ -54,15 +52,6 @@ class Exclusions {
     std::string pattern;
     bool plain;
   };
-
-  static bool sameFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = a.size(); i-- > 0;) {
-      if (foldByte(static_cast<unsigned char>(a[i])) != foldByte(static_cast<unsigned char>(b[i])))
-        return false;
-    }
-    return true;
-  }
 
   const nameset* list_;
   std::vector<Entry> entries_;
@@ -133,7 +122,7 @@ std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append)
     // An empty value names no directory; a name too long for a path buffer would be cut.
     if (!dir || dir->empty()) continue;
     std::string name = *dir + "/treedata.kel";
-    if (name.size() > kMaxPath) continue;
+    if (name.size() > kMaxPathLength) continue;
     kel_fixpath(name);
     out = sys().openReplace(name);
     if (out) {
@@ -163,15 +152,14 @@ void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool
     const bool start = atStart;
     atStart = false;
     stored.assign(path, cut);
-    if (stored.size() > kMaxPath) return WalkAction::Prune;
+    if (stored.size() > kMaxPathLength) return WalkAction::Prune;
     // A line break in a name would break the line. Below the start only the newest name can
     // hold one, since its parent passed this test.
     const size_t from = start ? std::min(offset, stored.size()) : stored.rfind('/');
     if (stored.find_first_of("\r\n", from) != std::string::npos) return WalkAction::Prune;
     // Names from a file system with "\" separators are cleaned like any other path.
     if (backslash && stored.find('\\') != std::string::npos) kel_fixpath(stored);
-    if (start ? exclusions.coverStart(stored) : exclusions.cover(stored))
-      return WalkAction::Prune;
+    if (start ? exclusions.coverStart(stored) : exclusions.cover(stored)) return WalkAction::Prune;
     batch.append(stored, std::min(offset, stored.size()));
     batch += '\n';
     if (batch.size() >= kBatch) {

@@ -13,15 +13,11 @@ namespace kel {
 
 namespace {
 
-bool isSpace(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Reads one decimal integer after optional white space (line ends included): an optional sign
 // and at least one digit. Values beyond the range of int saturate. False when there is none.
 bool scanInt(LineReader& in, int& value) {
   int c = in.get();
-  while (isSpace(c)) c = in.get();
+  while (isSpaceByte(c)) c = in.get();
   bool negative = false;
   if (c == '+' || c == '-') {
     negative = c == '-';
@@ -116,7 +112,7 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
 
 int stackRemember(KelStack* stack, const std::string& dir) {
   if (stack == nullptr || stack->maxsize <= 0) return 0;
-  if (dir.find_first_of("\n\r") != std::string::npos || dir.size() > DD_MAXDIR - 1) return 0;
+  if (dir.find_first_of("\n\r") != std::string::npos || dir.size() > kMaxPathLength) return 0;
   // A newest slot that names no entry is taken to be the last slot, so the new entry never
   // lands outside the slots or past a gap.
   int last = namesSlot(stack->lastadded, stack) ? stack->lastadded : stack->size - 1;
