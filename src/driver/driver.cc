@@ -281,6 +281,16 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
   }
 }
 
+// Options that only set a flag of the run.
+struct FlagOption {
+  char letter;
+  bool Run::*field;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {'c', &Run::directCd},  {'C', &Run::directCd},   {'i', &Run::ignoreCase}, {'j', &Run::justGo},
+    {'k', &Run::keepPaths}, {'N', &Run::useNumbers}, {'o', &Run::useStdout},  {'w', &Run::wildOnly},
+};
+
 // An option word. False when the option ends the run.
 bool option(Run& r, const char* arg) {
   if (arg[0] == '+') {
@@ -303,50 +313,38 @@ bool option(Run& r, const char* arg) {
     stackStep(r, true, textToInt(arg + 1));
     return true;
   }
+  for (const auto& flag : kFlagOptions) {
+    if (arg[1] == flag.letter) {
+      r.*flag.field = true;
+      return true;
+    }
+  }
+  // Jobs done by the argument that follows, and options whose value is the next argument.
+  if (std::strchr("AEMSmr", arg[1]) != nullptr) {
+    r.actionDone = true;
+    return true;
+  }
+  if (std::strchr("dfnxzGJ", arg[1]) != nullptr) return true;
   switch (arg[1]) {
     case 'a':
-      appendCurrentPath(r, r.treeFile, arg[2] == 'a');
-      r.actionDone = true;
-      return true;
     case 'e':
-      appendCurrentPath(r, r.extraFile, arg[2] == 'e');
-      r.actionDone = true;
-      return true;
     case 'b':
-    case 'B':
-      appendCurrentPath(r, r.banFile, false);
+    case 'B': {
+      // -a, -aa: the main tree file; -e, -ee: the extra one; -b: the ban file.
+      const bool ban = arg[1] == 'b' || arg[1] == 'B';
+      const std::string& file = ban ? r.banFile : arg[1] == 'a' ? r.treeFile : r.extraFile;
+      appendCurrentPath(r, file, !ban && arg[2] == arg[1]);
       r.actionDone = true;
       return true;
+    }
     case 's': {
       std::string start = r.homeDir;
       scanInto(r, start, r.treeFile, false, false);
       r.actionDone = true;
       return true;
     }
-    case 'c':
-    case 'C':
-      r.directCd = true;
-      return true;
     case 'g':
       r.graphics = arg[2] == 'd' ? 2 : 1;
-      return true;
-    case 'i':
-      r.ignoreCase = true;
-      return true;
-    case 'j':
-      r.justGo = true;
-      return true;
-    case 'k':
-      r.keepPaths = true;
-      return true;
-    case 'N':
-      r.useNumbers = true;
-      return true;
-    case 'o':
-      r.useStdout = true;
-      return true;
-    case 'w':
-      r.wildOnly = true;
       return true;
     case 'q':
       r.quiet = false;
@@ -354,22 +352,6 @@ bool option(Run& r, const char* arg) {
     case 'Q':
       r.quiet = true;
       r.quieter = true;
-      return true;
-    case 'A':
-    case 'E':
-    case 'M':
-    case 'S':
-    case 'm':
-    case 'r':
-      r.actionDone = true;
-      return true;
-    case 'd':
-    case 'f':
-    case 'n':
-    case 'x':
-    case 'z':
-    case 'G':
-    case 'J':
       return true;
     case 'l':
       aliasEntry(r);
