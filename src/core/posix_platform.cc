@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/interrupt.h"
+#include "core/paths.h"
 #include "core/platform.h"
 
 namespace kel {
@@ -21,11 +22,6 @@ PosixPlatform& defaultPlatform() {
 }
 
 Platform* current = nullptr;
-
-bool hasDrivePrefix(const std::string& path) {
-  return path.size() >= 2 && path[1] == ':' &&
-         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
-}
 
 int driveNumber(char letter) {
   return (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';

@@ -16,6 +16,15 @@ void reportAllocError(const char* operation) {
   std::exit(1);
 }
 
+bool equalFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = a.size(); i-- > 0;) {
+    if (foldByte(static_cast<unsigned char>(a[i])) != foldByte(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
 std::optional<text> textNew(const char* t) {
   if (t == nullptr) return std::nullopt;
   try {

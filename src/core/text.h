@@ -20,6 +20,15 @@ inline constexpr size_t kMaxPathLength = DD_MAXDIR - 1;
 
 using text = std::string;
 
+// ASCII-only case folding used by every case-insensitive comparison of kel (bytes above 127
+// are never folded).
+inline unsigned char foldByte(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+// Equal byte for byte once ASCII letters are folded.
+bool equalFolded(std::string_view a, std::string_view b);
+
 // Prints BEL, "Kel: error in '<operation>', no space left for allocation" and
 // "Kel: Insufficient memory" on standard error and exits with status 1.
 [[noreturn]] void reportAllocError(const char* operation);

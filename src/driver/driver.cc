@@ -9,15 +9,17 @@
 
 #include "choose/console.h"
 #include "core/interrupt.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "core/text.h"
-#include "driver/paths.h"
 #include "driver/texts.h"
 #include "match/aliases.h"
 #include "match/treedata.h"
 #include "scan/dirs.h"
 #include "scan/scanner.h"
+#include "scan/treefile.h"
 #include "stack/kelstack.h"
+#include "stack/stackfile.h"
 
 namespace kel {
 

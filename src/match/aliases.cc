@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/linereader.h"
+#include "core/paths.h"
 #include "core/platform.h"
-#include "driver/paths.h"
-#include "match/linereader.h"
 #include "match/treedata.h"
 
 namespace kel {

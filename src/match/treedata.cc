@@ -5,9 +5,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/linereader.h"
+#include "core/paths.h"
 #include "core/platform.h"
-#include "driver/paths.h"
-#include "match/linereader.h"
 #include "match/wildcard.h"
 
 namespace kel {
@@ -68,7 +68,7 @@ class TreeSearch {
     const auto slash = name.rfind('/');
     last_ = slash == std::string::npos ? name : name.substr(slash + 1);
     lastWild_ = last_;
-    if (name.size() > 1 && wildMatch(name.c_str(), "[a-z]:*", true))
+    if (hasDrivePrefix(name))
       full_ = name.substr(0, 2) + "*" + (name.size() > 3 ? name.substr(3) : "");
     else
       full_ = "*" + name;

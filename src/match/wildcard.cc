@@ -96,15 +96,6 @@ bool wildMatch(const char* string, const char* pattern, bool ignoreCase) {
   return recmatch(pattern, string, ignoreCase) == 1;
 }
 
-bool equalFolded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = a.size(); i-- > 0;) {
-    if (foldByte(static_cast<unsigned char>(a[i])) != foldByte(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 bool hasWildcard(const char* pattern) {
   for (const char* p = pattern; *p != '\0'; ++p) {
     if (*p == '\\' && p[1] != '\0') {

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "core/text.h"
+
 namespace kel {
 
 // 1 the whole string matches the whole pattern; 0 no match at this position; 2 no match and no
@@ -15,13 +17,5 @@ bool wildMatch(const char* string, const char* pattern, bool ignoreCase);
 
 // True when the pattern holds an unescaped `*`, `?` or `[`.
 bool hasWildcard(const char* pattern);
-
-// ASCII-only case folding used by every case-insensitive comparison of kel.
-inline unsigned char foldByte(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
-}
-
-// Equal byte for byte once ASCII letters are folded.
-bool equalFolded(std::string_view a, std::string_view b);
 
 }  // namespace kel

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/paths.h"
 #include "core/platform.h"
-#include "driver/paths.h"
 #include "match/aliases.h"
+#include "scan/treefile.h"
 
 namespace kel {
 

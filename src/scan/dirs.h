@@ -22,17 +22,4 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 // is removed as an entry). Each entry that cannot be removed is reported by its bare name.
 void removeTree(const std::string& directory);
 
-// Rewrites the tree file without `path` and the paths below it. The file is replaced whole;
-// when that fails it stays as it was.
-void cleanTreeFile(const std::string& treeFileName, const std::string& path);
-
-// Deletes from the set every element naming `path` or a directory below it (letters folded;
-// wildcard characters in `path` stand for themselves), and any empty slot. The others keep
-// their order.
-void removeSubtree(nameset* set, const std::string& path);
-
-// Replaces the file with the set's elements, one per line. False (after a "Kel: " message)
-// when the file could not be replaced; it then keeps its old contents.
-bool writeNameset(const std::string& fileName, const nameset* set);
-
 }  // namespace kel

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/paths.h"
+#include "core/paths.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 

@@ -1,11 +1,12 @@
 // Rewriting a tree-data file without a directory and the directories below it.
+#include "scan/treefile.h"
+
 #include <cstdio>
 
+#include "core/paths.h"
 #include "core/platform.h"
-#include "driver/paths.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
-#include "scan/dirs.h"
 
 namespace kel {
 

@@ -1,12 +1,14 @@
 // The stack's ring operations and its file.
 //
 // The stack file: a header line "lastadded current", then one path per line in slot order.
+#include "stack/stackfile.h"
+
 #include <climits>
 #include <cstdio>
 #include <string>
 
+#include "core/linereader.h"
 #include "core/platform.h"
-#include "match/linereader.h"
 #include "stack/kelstack.h"
 
 namespace kel {

@@ -11,6 +11,7 @@
 #include "core/platform.h"
 #include "driver/driver.h"
 #include "stack/kelstack.h"
+#include "stack/stackfile.h"
 #include "test_util.h"
 
 namespace kel {

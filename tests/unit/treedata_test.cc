@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/linereader.h"
 #include "core/platform.h"
-#include "match/linereader.h"
 #include "match/wildcard.h"
 #include "test_util.h"
 

@@ -8,6 +8,7 @@
 
 #include "core/platform.h"
 #include "scan/dirs.h"
+#include "scan/treefile.h"
 #include "test_util.h"
 
 namespace kel {

@@ -8,10 +8,17 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/text.h"
 
 namespace kel {
+
+// Whether `path` begins with a drive prefix: an ASCII letter and ":".
+inline bool hasDrivePrefix(std::string_view path) {
+  return path.size() >= 2 && path[1] == ':' &&
+         ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'));
+}
 
 // Cleans `path` in place; the result holds at most size - 1 characters.
 void kel_fixpath(std::string& path, size_t size = DD_MAXDIR);

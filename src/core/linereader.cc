@@ -1,4 +1,4 @@
-#include "match/linereader.h"
+#include "core/linereader.h"
 
 #include <cstdio>
 

@@ -1,7 +1,6 @@
-#include "driver/paths.h"
+#include "core/paths.h"
 
 #include "core/platform.h"
-#include "match/wildcard.h"
 
 namespace kel {
 
@@ -16,8 +15,7 @@ void kel_fixpath(std::string& path, size_t size) {
 
   size_t i = 0;
   bool drive = false;
-  if (n >= 2 && path[1] == ':' &&
-      ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z'))) {
+  if (hasDrivePrefix(path)) {
     out += static_cast<char>(foldByte(static_cast<unsigned char>(path[0])));
     out += ':';
     drive = true;
@@ -51,8 +49,7 @@ void kel_fixpath(std::string& path, size_t size) {
 }
 
 void changeDisk(std::string& path, bool useHome) {
-  if (path.size() < 2) return;
-  if (!wildMatch(path.substr(0, 2).c_str(), "[a-z]:", true)) return;
+  if (!hasDrivePrefix(path)) return;
   int drive = foldByte(static_cast<unsigned char>(path[0])) - 'a';
   sys().setdisk(drive);
   if (sys().getdisk() != drive) return;
