@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "core/paths.h"
+#include "core/text.h"
+
 namespace kel {
 
 LineReader::LineReader(std::unique_ptr<InputFile> file)
@@ -39,6 +42,18 @@ int readLine(std::string& buffer, int size, LineReader& stream) {
     buffer += static_cast<char>(c);
   }
   return static_cast<int>(buffer.size());
+}
+
+void forEachPathLine(const std::string& fileName, const std::function<void(std::string&)>& use) {
+  auto file = sys().openRead(fileName);
+  if (!file) return;
+  LineReader in(std::move(file));
+  std::string line;
+  while (!in.eof()) {
+    if (readLine(line, DD_MAXDIR, in) < 1) continue;
+    kel_fixpath(line, DD_MAXDIR);
+    use(line);
+  }
 }
 
 }  // namespace kel

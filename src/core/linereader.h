@@ -4,6 +4,7 @@
 // as the next line.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,5 +48,10 @@ int readLine(std::string& buffer, int size, LineReader& stream);
 
 // Prints the line-too-long message for a line cut at size - 1 characters.
 void reportLongLine(int size);
+
+// Hands every non-empty line of the file, read by the rule above with DD_MAXDIR and cleaned with
+// kel_fixpath, to `use`, in file order (`use` may take the text). A file that cannot be opened
+// gives no lines, silently.
+void forEachPathLine(const std::string& fileName, const std::function<void(std::string&)>& use);
 
 }  // namespace kel

@@ -231,15 +231,7 @@ void searchLines(InputFile& file, TreeSearch& search) {
 }  // namespace
 
 void readPathFile(const std::string& fileName, nameset* set) {
-  auto file = sys().openRead(fileName);
-  if (!file) return;
-  LineReader in(std::move(file));
-  std::string line;
-  while (!in.eof()) {
-    if (readLine(line, DD_MAXDIR, in) < 1) continue;
-    kel_fixpath(line, DD_MAXDIR);
-    addToNamesetArray(line, set);
-  }
+  forEachPathLine(fileName, [set](std::string& line) { addToNamesetArray(std::move(line), set); });
 }
 
 void scanTreeFile(const std::string& name, const std::string& fileName, bool ignoreCase,
