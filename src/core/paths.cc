@@ -4,9 +4,32 @@
 
 namespace kel {
 
+namespace {
+
+// Whether cleaning would leave the path as it is: no drive, components joined by single "/" after
+// an optional leading one, none of them ".", and no "/" at the end. Most lines of a tree-data file
+// are like that.
+bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
+  const size_t n = path.size();
+  if (n == 0 || n > limit || hasDrivePrefix(path)) return false;
+  if (backslash && path.find('\\') != std::string::npos) return false;
+  if (n == 1 && path[0] == '/') return true;
+  size_t start = path[0] == '/' ? 1 : 0;
+  for (;;) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = n;
+    if (end == start || (end == start + 1 && path[start] == '.')) return false;
+    if (end == n) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 void kel_fixpath(std::string& path, size_t size) {
   if (size < 2) return;
   const bool backslash = sys().backslashIsSeparator();
+  if (alreadyClean(path, size - 1, backslash)) return;
   auto isSep = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
   const size_t limit = size - 1;
   const size_t n = path.size();

@@ -209,23 +209,22 @@ void searchAll(Run& r) {
   scanAliasFile(r.dirName, r.aliasFile, r.perfectList.get(), r.wildList.get(), r.quiet, r.wildOnly);
 }
 
-// One tree of every tree-data file of the run, laid out: the main file unless -f or -n replaced
-// it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
-std::unique_ptr<dirnode> wholeTree(const Run& r) {
-  TreeBuilder builder;
+// One tree of every tree-data file of the run, laid out by the builder: the main file unless -f or
+// -n replaced it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
+dirnode* wholeTree(const Run& r, dirtree& tree) {
+  TreeBuilder builder(tree);
   auto add = [&builder](std::string& line) { builder.add(line); };
   if (r.useDefaultTree) forEachPathLine(r.treeFile, add);
   forEachPathLine(r.extraFile, add);
   for (const nameset* files : {r.extraTreeFiles.get(), r.relativeTreeFiles.get()})
     for (const auto& file : files->array)
       if (file) forEachPathLine(*file, add);
-  auto root = builder.finish();
-  layoutTree(root.get());
-  return root;
+  return builder.finish();
 }
 
 void dumpWholeTree(const Run& r) {
-  if (!dumpTree(wholeTree(r).get(), stdout))
+  dirtree tree;
+  if (!dumpTree(wholeTree(r, tree), stdout))
     std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
 }
 

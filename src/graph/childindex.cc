@@ -14,33 +14,31 @@ uint64_t ChildIndex::hashOf(const dirnode* parent, std::string_view name) {
   return h;
 }
 
-ChildIndex::Hit ChildIndex::find(const dirnode* parent, std::string_view name) const {
-  if (slots_.empty()) return {};
+dirnode* ChildIndex::find(const dirnode* parent, std::string_view name) const {
+  if (slots_.empty()) return nullptr;
   const uint64_t h = hashOf(parent, name);
-  const uint32_t check = static_cast<uint32_t>(h >> 32);
   const size_t mask = slots_.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.node == nullptr) return {};
-    if (slot.check == check && slot.node->parent == parent && nameOf(slot.node) == name)
-      return {slot.node, slot.id};
+    if (slot.node == nullptr) return nullptr;
+    if (slot.hash == h && slot.node->parent == parent && nameOf(slot.node) == name)
+      return slot.node;
   }
 }
 
-ChildIndex::Hit ChildIndex::add(dirnode* child) {
-  if ((static_cast<size_t>(count_) + 1) * 2 > slots_.size()) grow();
+void ChildIndex::add(dirnode* child) {
+  if ((count_ + 1) * 2 > slots_.size()) grow();
   const std::string_view name = nameOf(child);
   const uint64_t h = hashOf(child->parent, name);
-  const uint32_t check = static_cast<uint32_t>(h >> 32);
   const size_t mask = slots_.size() - 1;
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.node == nullptr) {
-      slot = {child, check, count_};
-      return {child, count_++};
+      slot = {child, h};
+      ++count_;
+      return;
     }
-    if (slot.check == check && slot.node->parent == child->parent && nameOf(slot.node) == name)
-      return {slot.node, slot.id};
+    if (slot.hash == h && slot.node->parent == child->parent && nameOf(slot.node) == name) return;
   }
 }
 
@@ -51,8 +49,7 @@ void ChildIndex::grow() {
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.node == nullptr) continue;
-      const uint64_t h = hashOf(slot.node->parent, nameOf(slot.node));
-      size_t i = h & mask;
+      size_t i = slot.hash & mask;
       while (slots_[i].node != nullptr) i = (i + 1) & mask;
       slots_[i] = slot;
     }

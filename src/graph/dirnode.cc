@@ -1,5 +1,6 @@
 #include "graph/dirnode.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -11,27 +12,22 @@ void syncSize(dirnode* node) { node->size = static_cast<int32_t>(node->subdirs.s
 
 }  // namespace
 
-// Children are taken apart one level at a time from a work list, so a tree of any depth goes
-// without recursion.
-dirnode::~dirnode() {
-  if (subdirs.empty()) return;
-  try {
-    std::vector<std::unique_ptr<dirnode>> pending = std::move(subdirs);
-    while (!pending.empty()) {
-      std::unique_ptr<dirnode> node = std::move(pending.back());
-      pending.pop_back();
-      if (!node) continue;
-      for (auto& child : node->subdirs) pending.push_back(std::move(child));
-      node->subdirs.clear();
-    }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("freeDirnode(d, deep)");
-  }
+dirnode* dirtree::newNode() {
+  void* place = arena_.allocate(sizeof(dirnode), alignof(dirnode));
+  return new (place) dirnode(&arena_);
 }
 
-std::unique_ptr<dirnode> dirnodeNew(dirnode* parent, dirnode* up, dirnode* down) {
+std::string_view dirtree::keep(std::string_view name) {
+  if (name.data() == nullptr) return {};
+  char* place = static_cast<char*>(arena_.allocate(name.size() + 1, 1));
+  std::memcpy(place, name.data(), name.size());
+  place[name.size()] = '\0';
+  return {place, name.size()};
+}
+
+dirnode* dirnodeNew(dirtree& tree, dirnode* parent, dirnode* up, dirnode* down) {
   try {
-    auto node = std::make_unique<dirnode>();
+    dirnode* node = tree.newNode();
     node->parent = parent;
     node->up = up;
     node->down = down;
@@ -41,14 +37,32 @@ std::unique_ptr<dirnode> dirnodeNew(dirnode* parent, dirnode* up, dirnode* down)
   }
 }
 
-void freeDirnode(std::unique_ptr<dirnode> node, bool /*deep*/) { node.reset(); }
+void freeDirnode(dirnode* node, bool deep) {
+  if (node == nullptr) return;
+  try {
+    std::vector<dirnode*> work;
+    if (deep) work.assign(node->subdirs.begin(), node->subdirs.end());
+    node->subdirs.clear();
+    syncSize(node);
+    while (!work.empty()) {
+      dirnode* n = work.back();
+      work.pop_back();
+      if (n == nullptr) continue;
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+      n->subdirs.clear();
+      syncSize(n);
+    }
+  } catch (const std::bad_alloc&) {
+    reportAllocError("freeDirnode(d, deep)");
+  }
+}
 
-std::unique_ptr<dirnode> copyDirnode(const dirnode* node, bool /*deep*/) {
+dirnode* copyDirnode(dirtree& tree, const dirnode* node, bool deep) {
   if (node == nullptr) return nullptr;
   try {
-    auto copyFields = [](const dirnode* from) {
-      auto to = std::make_unique<dirnode>();
-      to->name = from->name;
+    auto copyFields = [&tree, deep](const dirnode* from) {
+      dirnode* to = tree.newNode();
+      to->name = deep ? tree.keep(from->name) : from->name;
       to->x = from->x;
       to->y = from->y;
       to->parent = from->parent;
@@ -57,20 +71,21 @@ std::unique_ptr<dirnode> copyDirnode(const dirnode* node, bool /*deep*/) {
       to->fold = from->fold;
       return to;
     };
-    auto top = copyFields(node);
-    std::vector<std::pair<const dirnode*, dirnode*>> work{{node, top.get()}};
+    dirnode* top = copyFields(node);
+    if (!deep) {
+      top->subdirs.assign(node->subdirs.begin(), node->subdirs.end());
+      syncSize(top);
+      return top;
+    }
+    std::vector<std::pair<const dirnode*, dirnode*>> work{{node, top}};
     while (!work.empty()) {
       auto [from, to] = work.back();
       work.pop_back();
       to->subdirs.reserve(from->subdirs.size());
-      for (const auto& child : from->subdirs) {
-        if (!child) {
-          to->subdirs.emplace_back();
-          continue;
-        }
-        auto copy = copyFields(child.get());
-        work.emplace_back(child.get(), copy.get());
-        to->subdirs.push_back(std::move(copy));
+      for (const dirnode* child : from->subdirs) {
+        dirnode* copy = child != nullptr ? copyFields(child) : nullptr;
+        if (copy != nullptr) work.emplace_back(child, copy);
+        to->subdirs.push_back(copy);
       }
       syncSize(to);
     }
@@ -83,70 +98,64 @@ std::unique_ptr<dirnode> copyDirnode(const dirnode* node, bool /*deep*/) {
 void setSizeOfDirnode(dirnode* node, int n) {
   if (node == nullptr) return;
   try {
-    if (n <= 0) {
-      std::vector<std::unique_ptr<dirnode>>().swap(node->subdirs);
-    } else {
-      node->subdirs.resize(static_cast<size_t>(n));
-    }
+    node->subdirs.resize(n > 0 ? static_cast<size_t>(n) : 0);
     syncSize(node);
   } catch (const std::bad_alloc&) {
     reportAllocError("setSizeOfDirnode(d, size)");
   }
 }
 
-void addToDirnode(std::unique_ptr<dirnode> child, dirnode* node) {
+void addToDirnode(dirnode* child, dirnode* node) {
   if (node == nullptr) return;
   try {
-    node->subdirs.push_back(std::move(child));
+    node->subdirs.push_back(child);
     syncSize(node);
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
 }
 
-void putElementAtDirnode(std::unique_ptr<dirnode> child, int position, dirnode* node) {
+void putElementAtDirnode(dirnode* child, int position, dirnode* node) {
   if (node == nullptr || position < 0) return;
   try {
     if (static_cast<size_t>(position) >= node->subdirs.size())
       node->subdirs.resize(static_cast<size_t>(position) + 1);
-    node->subdirs[static_cast<size_t>(position)] = std::move(child);
+    node->subdirs[static_cast<size_t>(position)] = child;
     syncSize(node);
   } catch (const std::bad_alloc&) {
     reportAllocError("putElementAtDirnode(d, position, set)");
   }
 }
 
-void insertElementAtDirnode(std::unique_ptr<dirnode> child, int position, dirnode* node) {
+void insertElementAtDirnode(dirnode* child, int position, dirnode* node) {
   if (node == nullptr || position < 0 || position > node->size) return;
   try {
-    node->subdirs.insert(node->subdirs.begin() + position, std::move(child));
+    node->subdirs.insert(node->subdirs.begin() + position, child);
     syncSize(node);
   } catch (const std::bad_alloc&) {
     reportAllocError("insertElementAtDirnode(d, position, set)");
   }
 }
 
-std::unique_ptr<dirnode> removeElementAtDirnode(int position, dirnode* node) {
-  if (node == nullptr || position < 0 || position >= node->size) return nullptr;
-  auto child = std::move(node->subdirs[static_cast<size_t>(position)]);
+void removeElementAtDirnode(int position, dirnode* node, bool freeChild, bool deep) {
+  if (node == nullptr || position < 0 || position >= node->size) return;
+  dirnode* child = node->subdirs[static_cast<size_t>(position)];
+  if (freeChild) freeDirnode(child, deep);
   node->subdirs.erase(node->subdirs.begin() + position);
   syncSize(node);
-  return child;
 }
 
 dirnode* getElementAtDirnode(int position, const dirnode* node) {
   if (node == nullptr || position < 0 || position >= node->size) return nullptr;
-  return node->subdirs[static_cast<size_t>(position)].get();
+  return node->subdirs[static_cast<size_t>(position)];
 }
 
 int getSizeOfDirnode(const dirnode* node) { return node != nullptr ? node->size : 0; }
 bool isEmptyDirnode(const dirnode* node) { return node == nullptr || node->size < 1; }
 
-const text* getNameOfDirnode(const dirnode* node) {
-  return node != nullptr && node->name ? &*node->name : nullptr;
-}
-void setNameOfDirnode(text name, dirnode* node) {
-  if (node != nullptr) node->name = std::move(name);
+std::string_view getNameOfDirnode(const dirnode* node) { return nameOf(node); }
+void setNameOfDirnode(std::string_view name, dirnode* node) {
+  if (node != nullptr) node->name = name;
 }
 int getXOfDirnode(const dirnode* node) { return node != nullptr ? node->x : 0; }
 void setXOfDirnode(int x, dirnode* node) {
@@ -162,7 +171,7 @@ dirnode* getParentOfDirnode(const dirnode* node) {
 void setParentOfDirnode(dirnode* parent, dirnode* node) {
   if (node != nullptr) node->parent = parent;
 }
-const std::vector<std::unique_ptr<dirnode>>* getSubdirsOfDirnode(const dirnode* node) {
+const std::pmr::vector<dirnode*>* getSubdirsOfDirnode(const dirnode* node) {
   return node != nullptr ? &node->subdirs : nullptr;
 }
 dirnode* getUpOfDirnode(const dirnode* node) { return node != nullptr ? node->up : nullptr; }
@@ -178,7 +187,7 @@ void setFoldOfDirnode(int fold, dirnode* node) {
   if (node != nullptr) node->fold = fold;
 }
 
-bool dirnodeHasName(const dirnode* node) { return node != nullptr && node->name.has_value(); }
+bool dirnodeHasName(const dirnode* node) { return node != nullptr && node->name.data() != nullptr; }
 bool dirnodeHasParent(const dirnode* node) { return node != nullptr && node->parent != nullptr; }
 bool dirnodeHasSubdirs(const dirnode* node) { return !isEmptyDirnode(node); }
 bool dirnodeHasUp(const dirnode* node) { return node != nullptr && node->up != nullptr; }

@@ -1,10 +1,10 @@
 // The node of the directory tree: one path component, its children in the order first met, links
 // to the parent and the neighbouring siblings, a place in the drawing and a fold flag.
 //
-// Ownership: a node owns its name and, through `subdirs`, its children; `parent`, `up` and `down`
-// only refer to nodes owned elsewhere in the same tree. Nothing here keeps those three links in
-// step with the child arrays: the tree code sets them. Releasing a node releases its whole
-// subtree, however deep, without recursion.
+// Ownership: every node, its name and its child array live in a `dirtree`, an arena that releases
+// them all at once when it goes; a node is never released on its own. `parent`, `up`, `down` and
+// the slots of `subdirs` only refer to other nodes. Nothing here keeps those links in step with
+// the child arrays: the tree code sets them.
 //
 // Every operation accepts a null node: getters and predicates then answer 0 or null, setters and
 // array operations do nothing. Allocation failures end the program through reportAllocError with
@@ -12,8 +12,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -22,67 +21,84 @@
 namespace kel {
 
 struct dirnode {
-  dirnode() = default;
-  ~dirnode();
+  explicit dirnode(std::pmr::memory_resource* memory) : subdirs(memory) {}
   dirnode(const dirnode&) = delete;
   dirnode& operator=(const dirnode&) = delete;
 
-  std::optional<text> name;  // unset until set
-  int32_t x = 0;             // column of the node's cell in the drawing
-  int32_t y = 0;             // row of the node in the drawing
+  std::string_view name;  // unset (null data) until set
+  int32_t x = 0;          // column of the node's cell in the drawing
+  int32_t y = 0;          // row of the node in the drawing
   dirnode* parent = nullptr;
-  std::vector<std::unique_ptr<dirnode>> subdirs;
+  std::pmr::vector<dirnode*> subdirs;
   int32_t size = 0;  // number of slots in `subdirs`
   dirnode* up = nullptr;
   dirnode* down = nullptr;
   int32_t fold = 0;  // 1: the children are folded away
 };
 
-// The name as a view; empty for a null node or an unset name.
+// The memory of one tree's nodes, names and child arrays, handed out in large blocks and given
+// back only when the tree goes. The nodes' destructors are not run: nothing in a node owns memory
+// outside the tree.
+class dirtree {
+ public:
+  dirtree() = default;
+  dirtree(const dirtree&) = delete;
+  dirtree& operator=(const dirtree&) = delete;
+
+  // A node with every field at its start value.
+  dirnode* newNode();
+  // A copy of `name` that lives as long as the tree.
+  std::string_view keep(std::string_view name);
+  std::pmr::memory_resource* memory() { return &arena_; }
+
+ private:
+  std::pmr::monotonic_buffer_resource arena_{size_t{1} << 16};
+};
+
+// The name; empty for a null node or an unset name.
 inline std::string_view nameOf(const dirnode* node) {
-  return node != nullptr && node->name ? std::string_view(*node->name) : std::string_view();
+  return node != nullptr ? node->name : std::string_view();
 }
 
 // Creation, release, copy.
-std::unique_ptr<dirnode> dirnodeNew(dirnode* parent, dirnode* up, dirnode* down);
-// Releases the node with its subtree. A node owns its children, so they always go with it;
-// `deep` is kept for callers that state it.
-void freeDirnode(std::unique_ptr<dirnode> node, bool deep = true);
-// A copy of the node with a copy of every descendant, children in order. `x`, `y`, `parent`,
-// `up`, `down` and `fold` are copied as they stand, so the copies' links still refer to the
-// original nodes. A copy owns its children, so it is always deep; `deep` is kept for callers that
-// state it. Null for a null node.
-std::unique_ptr<dirnode> copyDirnode(const dirnode* node, bool deep = true);
+dirnode* dirnodeNew(dirtree& tree, dirnode* parent, dirnode* up, dirnode* down);
+// Takes the node out of use: its child array is emptied (with deep, the arrays of its whole
+// subtree as well, without recursion). The memory stays with the tree until the tree goes.
+void freeDirnode(dirnode* node, bool deep);
+// A new node in `tree` with the node's `x`, `y`, `parent`, `up`, `down` and `fold` as they stand
+// (links are not redirected). With deep, the name is copied and each child is copied the same way
+// (the whole subtree, without recursion); otherwise the name and the children are shared. Null for
+// a null node.
+dirnode* copyDirnode(dirtree& tree, const dirnode* node, bool deep);
 
-// The child array. Slots own their children: a slot that is dropped or overwritten releases its
-// child.
-// n <= 0 drops every slot; otherwise keeps the first min(n, size) slots, new slots empty.
+// The child array. Slots only refer to children: dropping a slot leaves its child alone.
+// n <= 0 drops every slot; otherwise keeps the first min(n, size) slots, new slots null.
 void setSizeOfDirnode(dirnode* node, int n);
 // Appends child as the last slot.
-void addToDirnode(std::unique_ptr<dirnode> child, dirnode* node);
+void addToDirnode(dirnode* child, dirnode* node);
 // Grows the array to position + 1 slots when needed and stores child at position (>= 0).
-void putElementAtDirnode(std::unique_ptr<dirnode> child, int position, dirnode* node);
+void putElementAtDirnode(dirnode* child, int position, dirnode* node);
 // Moves the slots from position on up by one and stores child at position (0 .. size).
-void insertElementAtDirnode(std::unique_ptr<dirnode> child, int position, dirnode* node);
-// Takes the child at position out of the array, keeping the order of the others, and hands it
-// back: dropping the result releases it. Null, and nothing changed, for a position outside
-// 0 .. size - 1. The siblings' `up` and `down` are not touched.
-std::unique_ptr<dirnode> removeElementAtDirnode(int position, dirnode* node);
+void insertElementAtDirnode(dirnode* child, int position, dirnode* node);
+// Drops the slot at position, keeping the order of the others; with freeChild the child is taken
+// out of use as freeDirnode (child, deep) does. Nothing for a position outside 0 .. size - 1. The
+// siblings' `up` and `down` are not touched.
+void removeElementAtDirnode(int position, dirnode* node, bool freeChild, bool deep);
 // The child at position, or null outside 0 .. size - 1.
 dirnode* getElementAtDirnode(int position, const dirnode* node);
 int getSizeOfDirnode(const dirnode* node);
 bool isEmptyDirnode(const dirnode* node);
 
-// Field accessors.
-const text* getNameOfDirnode(const dirnode* node);  // null when unset
-void setNameOfDirnode(text name, dirnode* node);
+// Field accessors. The name is a view: the text must live as long as the node (dirtree::keep).
+std::string_view getNameOfDirnode(const dirnode* node);
+void setNameOfDirnode(std::string_view name, dirnode* node);
 int getXOfDirnode(const dirnode* node);
 void setXOfDirnode(int x, dirnode* node);
 int getYOfDirnode(const dirnode* node);
 void setYOfDirnode(int y, dirnode* node);
 dirnode* getParentOfDirnode(const dirnode* node);
 void setParentOfDirnode(dirnode* parent, dirnode* node);
-const std::vector<std::unique_ptr<dirnode>>* getSubdirsOfDirnode(const dirnode* node);
+const std::pmr::vector<dirnode*>* getSubdirsOfDirnode(const dirnode* node);
 dirnode* getUpOfDirnode(const dirnode* node);
 void setUpOfDirnode(dirnode* up, dirnode* node);
 dirnode* getDownOfDirnode(const dirnode* node);

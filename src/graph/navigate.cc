@@ -23,15 +23,15 @@ dirnode* nodeAtRowWithDepth(dirnode* node, int row, int& depth) {
     if (n->fold == 1 || n->size == 0) return nullptr;
     const auto& children = n->subdirs;
     auto after = std::partition_point(children.begin(), children.end(),
-                                      [row](const auto& child) { return child->y <= row; });
-    n = after == children.begin() ? children.front().get() : std::prev(after)->get();
+                                      [row](const dirnode* child) { return child->y <= row; });
+    n = after == children.begin() ? children.front() : *std::prev(after);
     ++depth;
   }
 }
 
 dirnode* lastOnRowWithDepth(dirnode* node, int& depth) {
   while (dirnodeIsExpanded(node)) {
-    node = node->subdirs.front().get();
+    node = node->subdirs.front();
     ++depth;
   }
   return node;
@@ -41,7 +41,7 @@ dirnode* lastOnRowWithDepth(dirnode* node, int& depth) {
 dirnode* stepForward(dirnode* node, int& depth) {
   if (dirnodeIsExpanded(node)) {
     ++depth;
-    return node->subdirs.front().get();
+    return node->subdirs.front();
   }
   if (node->down != nullptr) return node->down;
   int up = 0;
@@ -104,14 +104,16 @@ class SearchPattern {
   }
   // The name is tried first: it is cheap, and most nodes fail there.
   bool fits(const dirnode* node, bool ignoreCase) const {
-    if (node == nullptr || !node->name) return false;
-    return wildMatch(node->name->c_str(), last_.c_str(), ignoreCase) &&
+    if (!dirnodeHasName(node)) return false;
+    name_.assign(node->name);
+    return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
            wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
   }
 
  private:
   std::string whole_;
   std::string last_;
+  mutable std::string name_;  // the name being tried, with its terminator
 };
 
 dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCase, bool forward) {
@@ -167,7 +169,7 @@ dirnode* lastOnRow(dirnode* node) {
 
 dirnode* lastVisible(dirnode* node) {
   dirnode* n = dirnodeRoot(node);
-  while (dirnodeIsExpanded(n)) n = n->subdirs.back().get();
+  while (dirnodeIsExpanded(n)) n = n->subdirs.back();
   return n;
 }
 
@@ -298,7 +300,7 @@ int unfoldNode(dirnode* cursor) {
 
 int foldChildren(dirnode* p) {
   if (!dirnodeIsExpanded(p)) return lastRowOf(p);
-  for (const auto& child : p->subdirs)
+  for (dirnode* child : p->subdirs)
     if (child->size > 0) child->fold = 1;
   return relayoutView(p);
 }
@@ -319,7 +321,7 @@ void setFoldRecursive(dirnode* node, int fold) {
       work.pop_back();
       if (n->size == 0) continue;
       n->fold = fold;
-      for (const auto& child : n->subdirs) work.push_back(child.get());
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("setFoldRecursive()");
@@ -328,7 +330,7 @@ void setFoldRecursive(dirnode* node, int fold) {
 
 int foldSubtree(dirnode* t, int fold) {
   if (t == nullptr) return 0;
-  for (const auto& child : t->subdirs) setFoldRecursive(child.get(), fold);
+  for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
   t->fold = 0;
   return relayoutView(t);
 }
@@ -345,16 +347,16 @@ int unfoldCurrentAndSubLevels(dirnode* cursor) {
 
 int unfoldAll(dirnode* cursor) { return foldSubtree(dirnodeRoot(cursor), 0); }
 
-int zoomIn(dirnode* cursor, dirnode* zoomStack) {
+int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory) {
   if (cursor == nullptr || cursor->parent == nullptr || zoomStack == nullptr)
     return lastRowOf(cursor);
-  auto entry = dirnodeNew(cursor->parent, cursor->up, cursor->down);
+  dirnode* entry = dirnodeNew(memory, cursor->parent, cursor->up, cursor->down);
   try {
-    entry->name = dirnodePath(cursor);
+    entry->name = memory.keep(dirnodePath(cursor));
   } catch (const std::bad_alloc&) {
     reportAllocError("textNew(text)");
   }
-  addToDirnode(std::move(entry), zoomStack);
+  addToDirnode(entry, zoomStack);
   cursor->parent = nullptr;
   cursor->up = nullptr;
   cursor->down = nullptr;
@@ -366,7 +368,8 @@ int zoomIn(dirnode* cursor, dirnode* zoomStack) {
 int zoomOut(dirnode* cursor, dirnode* zoomStack) {
   if (cursor == nullptr || isEmptyDirnode(zoomStack)) return lastRowOf(cursor);
   dirnode* root = dirnodeRoot(cursor);
-  auto entry = removeElementAtDirnode(zoomStack->size - 1, zoomStack);
+  const dirnode* entry = getElementAtDirnode(zoomStack->size - 1, zoomStack);
+  removeElementAtDirnode(zoomStack->size - 1, zoomStack, false, false);
   root->parent = entry->parent;
   root->up = entry->up;
   root->down = entry->down;

@@ -76,8 +76,8 @@ int foldCurrentAndSubLevels(dirnode* cursor);    // foldSubtree of the parent (o
 int unfoldCurrentAndSubLevels(dirnode* cursor);  // the same with 0
 int unfoldAll(dirnode* cursor);                  // foldSubtree of the view root with 0
 // Makes the cursor the view root, saving its links as a new last child of `zoomStack` (named by
-// the cursor's path in the view before the zoom). Nothing for the view root.
-int zoomIn(dirnode* cursor, dirnode* zoomStack);
+// the cursor's path in the view before the zoom), made in `memory`. Nothing for the view root.
+int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory);
 // Gives the view root back the links of the latest entry of `zoomStack` and drops that entry.
 // Nothing when the stack is empty.
 int zoomOut(dirnode* cursor, dirnode* zoomStack);

@@ -12,7 +12,10 @@ namespace {
 // The components of a path one by one, as strtok on "/" yields them.
 class Components {
  public:
+  enum NoNul { kNoNul };
   explicit Components(std::string_view path) : rest_(path.substr(0, path.find('\0'))) {}
+  // For a path already cut at its first NUL.
+  Components(std::string_view path, NoNul) : rest_(path) {}
   bool next(std::string_view& component) {
     const size_t start = rest_.find_first_not_of('/');
     if (start == std::string_view::npos) return false;
@@ -28,39 +31,56 @@ class Components {
 
 // A new child named `name` below `parent`, placed last; with `link` it is tied to its elder
 // sibling.
-dirnode* appendChild(dirnode* parent, std::string_view name, bool link) {
-  dirnode* elder = link && parent->size > 0 ? parent->subdirs.back().get() : nullptr;
-  auto child = dirnodeNew(parent, elder, nullptr);
+dirnode* appendChild(dirtree& tree, dirnode* parent, std::string_view name, bool link) {
+  dirnode* elder = link && parent->size > 0 ? parent->subdirs.back() : nullptr;
+  dirnode* child = dirnodeNew(tree, parent, elder, nullptr);
   try {
-    child->name.emplace(name);
+    child->name = tree.keep(name);
   } catch (const std::bad_alloc&) {
     reportAllocError("textNew(text)");
   }
-  dirnode* made = child.get();
-  addToDirnode(std::move(child), parent);
-  if (elder != nullptr) elder->down = made;
-  return made;
+  addToDirnode(child, parent);
+  if (elder != nullptr) elder->down = child;
+  return child;
 }
 
 dirnode* childNamed(const dirnode* node, std::string_view name) {
-  for (const auto& child : node->subdirs)
-    if (child && nameOf(child.get()) == name) return child.get();
+  for (dirnode* child : node->subdirs)
+    if (child != nullptr && child->name == name) return child;
   return nullptr;
 }
 
-// addPathToTree, with lookups through `index` when one is given: it must then hold every node
-// below root.
-void insertPath(std::string_view path, dirnode* root, ChildIndex* index) {
+// Short child lists are searched in place, which is cheaper than a look into a large index; the
+// children of a node with more than this many go into the index.
+constexpr int32_t kScanLimit = 16;
+
+// The first child of node named `name`, looked up in the index when node has many children.
+dirnode* findChild(const dirnode* node, std::string_view name, const ChildIndex& index) {
+  return node->size <= kScanLimit ? childNamed(node, name) : index.find(node, name);
+}
+
+// Keeps the index in step with a child just appended to node.
+void noteChild(const dirnode* node, dirnode* child, ChildIndex& index) {
+  if (node->size == kScanLimit + 1) {
+    for (dirnode* c : node->subdirs) index.add(c);
+  } else if (node->size > kScanLimit + 1) {
+    index.add(child);
+  }
+}
+
+// addPathToTree, with lookups through `index` when one is given: every node below root must then
+// have been made through this routine with the same index.
+void insertPath(std::string_view path, dirnode* root, dirtree& tree, ChildIndex* index) {
   Components components(path);
   std::string_view component;
   dirnode* node = root;
   while (components.next(component)) {
     dirnode* next = nullptr;
     if (dirnodeIsExpanded(node))
-      next = index != nullptr ? index->find(node, component).node : childNamed(node, component);
+      next = index != nullptr ? findChild(node, component, *index) : childNamed(node, component);
     if (next == nullptr) {
-      next = appendChild(node, component, true);
-      if (index != nullptr) index->add(next);
+      next = appendChild(tree, node, component, true);
+      if (index != nullptr) noteChild(node, next, *index);
     }
     node = next;
   }
@@ -76,8 +96,7 @@ constexpr uint8_t kEndRelative = 8;
 // A child to be put in order: where it stands and how paths pass through it. `first` is the first
 // byte of the path's top component, where a path without a leading "/" begins.
 struct OrderKey {
-  size_t slot;
-  const dirnode* node;
+  dirnode* node;
   uint8_t marks;
   unsigned char first;
 };
@@ -113,107 +132,115 @@ bool comesFirst(const OrderKey& a, const OrderKey& b) {
 
 }  // namespace
 
-std::unique_ptr<dirnode> newTreeRoot() {
-  auto root = dirnodeNew(nullptr, nullptr, nullptr);
-  root->name.emplace("/");
+dirnode* newTreeRoot(dirtree& tree) {
+  dirnode* root = dirnodeNew(tree, nullptr, nullptr, nullptr);
+  root->name = "/";
   return root;
 }
 
-void addPathToTree(std::string_view path, dirnode* root) {
-  if (root != nullptr) insertPath(path, root, nullptr);
+void addPathToTree(std::string_view path, dirnode* root, dirtree& tree) {
+  if (root != nullptr) insertPath(path, root, tree, nullptr);
 }
 
-void fillTreeFromNameset(nameset* set, dirnode* root) {
+void fillTreeFromNameset(nameset* set, dirnode* root, dirtree& tree) {
   if (set == nullptr || root == nullptr) return;
   sortNameset(set);
   // The index knows only the nodes made here, so it serves only a tree that starts empty.
   ChildIndex index;
   ChildIndex* fast = root->size == 0 ? &index : nullptr;
   for (const auto& slot : set->array)
-    if (slot) insertPath(*slot, root, fast);
+    if (slot) insertPath(*slot, root, tree, fast);
 }
 
-TreeBuilder::TreeBuilder() : root_(newTreeRoot()) {}
+TreeBuilder::TreeBuilder(dirtree& tree) : tree_(tree), root_(newTreeRoot(tree)) {}
 
 // The order of children is decided in finish(); here each path only finds or makes its nodes and
-// leaves its marks. Consecutive paths mostly share their upper part, which is taken from the
-// previous path without a lookup.
+// leaves its marks, which the nodes hold in `y` until then. Consecutive paths mostly share their
+// upper part, which is taken from the previous path without a lookup.
 void TreeBuilder::add(std::string_view path) {
   path = path.substr(0, path.find('\0'));
+  Components components(path, Components::kNoNul);
   const bool absolute = !path.empty() && path[0] == '/';
-  const uint8_t reach = absolute ? kReachAbsolute : kReachRelative;
-  Components components(path);
+  const int32_t reach = absolute ? kReachAbsolute : kReachRelative;
   std::string_view component;
   size_t depth = 0;
   bool onLast = true;
-  dirnode* node = root_.get();
-  uint32_t id = ChildIndex::kNone;
+  dirnode* node = root_;
   try {
     while (components.next(component)) {
-      ChildIndex::Hit hit;
-      if (onLast && depth < last_.size() && nameOf(last_[depth].node) == component) {
-        hit = last_[depth];
+      dirnode* next;
+      if (onLast && depth < last_.size() && nameOf(last_[depth]) == component) {
+        next = last_[depth];
       } else {
         onLast = false;
         last_.resize(depth);
-        hit = index_.find(node, component);
-        if (hit.node == nullptr) {
-          hit = index_.add(appendChild(node, component, false));
-          marks_.push_back(0);
+        next = findChild(node, component, index_);
+        if (next == nullptr) {
+          next = appendChild(tree_, node, component, false);
+          noteChild(node, next, index_);
         }
-        last_.push_back(hit);
+        last_.push_back(next);
       }
-      marks_[hit.id] |= reach;
-      node = hit.node;
-      id = hit.id;
+      next->y |= reach;
+      node = next;
       ++depth;
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
-  if (id != ChildIndex::kNone && path.back() != '/')
-    marks_[id] |= absolute ? kEndAbsolute : kEndRelative;
+  if (depth > 0 && path.back() != '/') node->y |= absolute ? kEndAbsolute : kEndRelative;
 }
 
 // Every child list is put in the order in which fillTreeFromNameset would have met the children:
-// the order of the smallest path through each.
-std::unique_ptr<dirnode> TreeBuilder::finish() {
+// the order of the smallest path through each. The same walk, in display order, lays the tree out
+// as layoutTree does.
+dirnode* TreeBuilder::finish() {
+  struct Visit {
+    dirnode* node;
+    unsigned char first;  // the first byte of the node's top component
+    bool eldest;          // the first child of its parent
+  };
   try {
-    std::vector<std::pair<dirnode*, unsigned char>> work{{root_.get(), 0}};
+    std::vector<Visit> work{{root_, 0, true}};
     std::vector<OrderKey> keys;
-    std::vector<std::unique_ptr<dirnode>> ordered;
+    int32_t row = 0;
     while (!work.empty()) {
-      auto [node, first] = work.back();
+      const Visit visit = work.back();
       work.pop_back();
-      const bool top = node == root_.get();
+      dirnode* node = visit.node;
+      if (node != root_) {
+        const dirnode* parent = node->parent;
+        node->x = parent->x + static_cast<int32_t>(parent->name.size()) + 5;
+        node->y = visit.eldest ? parent->y : row + 1;
+        row = node->y;
+      }
+      if (node->size == 0) continue;
+      const bool top = node == root_;
       if (node->size > 1) {
         keys.clear();
-        for (size_t i = 0; i < node->subdirs.size(); ++i) {
-          const dirnode* child = node->subdirs[i].get();
-          const std::string_view name = nameOf(child);
-          const uint32_t id = index_.find(node, name).id;
-          keys.push_back({i, child, marks_[id], top ? static_cast<unsigned char>(name[0]) : first});
-        }
+        for (dirnode* child : node->subdirs)
+          keys.push_back({child, static_cast<uint8_t>(child->y),
+                          top ? static_cast<unsigned char>(child->name[0]) : visit.first});
         std::sort(keys.begin(), keys.end(), comesFirst);
-        ordered.clear();
-        for (const OrderKey& k : keys) ordered.push_back(std::move(node->subdirs[k.slot]));
-        node->subdirs.swap(ordered);
+        for (size_t i = 0; i < keys.size(); ++i) node->subdirs[i] = keys[i].node;
       }
       dirnode* elder = nullptr;
-      for (const auto& child : node->subdirs) {
+      for (dirnode* child : node->subdirs) {
         child->up = elder;
-        if (elder != nullptr) elder->down = child.get();
-        elder = child.get();
-        if (child->size > 0)
-          work.emplace_back(child.get(),
-                            top ? static_cast<unsigned char>(nameOf(child.get())[0]) : first);
+        if (elder != nullptr) elder->down = child;
+        elder = child;
+      }
+      for (auto it = node->subdirs.rbegin(); it != node->subdirs.rend(); ++it) {
+        dirnode* child = *it;
+        work.push_back({child, top ? static_cast<unsigned char>(child->name[0]) : visit.first,
+                        child == node->subdirs.front()});
       }
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
   last_.clear();
-  return std::move(root_);
+  return root_;
 }
 
 void layoutTree(dirnode* node) {
@@ -229,10 +256,10 @@ void layoutTree(dirnode* node) {
         work.pop_back();
         continue;
       }
-      dirnode* child = parent->subdirs[next++].get();
       const dirnode* p = parent;
-      child->x = p->x + static_cast<int32_t>(nameOf(p).size()) + 5;
-      child->y = child == p->subdirs.front().get() ? p->y : row + 1;
+      dirnode* child = p->subdirs[next++];
+      child->x = p->x + static_cast<int32_t>(p->name.size()) + 5;
+      child->y = next == 1 ? p->y : row + 1;
       row = child->y;
       if (dirnodeIsExpanded(child)) work.emplace_back(child, 0);
     }

@@ -25,20 +25,21 @@
 
 namespace kel {
 
-// A new root: no children, name "/", at column 0 and row 0.
-std::unique_ptr<dirnode> newTreeRoot();
+// A new root in `tree`: no children, name "/", at column 0 and row 0.
+dirnode* newTreeRoot(dirtree& tree);
 
 // Adds one path below `root`, creating the nodes that are missing: at each step the first child
 // whose name equals the component byte for byte is followed, but only below a node that shows its
 // children (a folded node gets a new child). New children go last and are linked to their elder
 // sibling. Every lookup scans the child list; fillTreeFromNameset and TreeBuilder are the fast ways
 // to add many paths.
-void addPathToTree(std::string_view path, dirnode* root);
+// The new nodes go into `tree`, the arena that holds root.
+void addPathToTree(std::string_view path, dirnode* root, dirtree& tree);
 
 // Sorts the set in place (ascending byte order) and adds every element in that order, as
 // addPathToTree would. The elements themselves are left as they were. Nothing for a null set or
 // root. On a root without children, lookups take constant time.
-void fillTreeFromNameset(nameset* set, dirnode* root);
+void fillTreeFromNameset(nameset* set, dirnode* root, dirtree& tree);
 
 // Builds a whole tree from paths given in any order: the tree is the one fillTreeFromNameset makes
 // from the same paths, but the paths are neither kept nor sorted, so memory goes to the nodes only
@@ -47,20 +48,21 @@ void fillTreeFromNameset(nameset* set, dirnode* root);
 // may then differ).
 class TreeBuilder {
  public:
-  TreeBuilder();
+  // The root and every node go into `tree`.
+  explicit TreeBuilder(dirtree& tree);
   TreeBuilder(const TreeBuilder&) = delete;
   TreeBuilder& operator=(const TreeBuilder&) = delete;
 
   void add(std::string_view path);
-  // Puts every child list in order, links the siblings and hands over the root. The builder is
-  // spent afterwards.
-  std::unique_ptr<dirnode> finish();
+  // Puts every child list in order, links the siblings, lays the tree out (as layoutTree does) and
+  // returns the root. The builder is spent afterwards.
+  dirnode* finish();
 
  private:
-  std::unique_ptr<dirnode> root_;
+  dirtree& tree_;
+  dirnode* root_;
   ChildIndex index_;
-  std::vector<uint8_t> marks_;         // per node id: how paths reach and end there
-  std::vector<ChildIndex::Hit> last_;  // the nodes of the previous path, from the top
+  std::vector<dirnode*> last_;  // the nodes of the previous path, from the top
 };
 
 // Lays out the visible nodes below `node` from the node's own `x` and `y` (the node itself does

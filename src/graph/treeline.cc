@@ -41,10 +41,10 @@ std::string_view TreeRowMaker::make(const dirnode* node, int row, const dirnode*
       } else if (n->size == 1) {
         piece.cell = n->y == row;
         piece.link = piece.cell ? kSingle : kGap;
-      } else if (from == n->subdirs.front().get()) {
+      } else if (from == n->subdirs.front()) {
         piece.cell = n->y == row;
         piece.link = piece.cell ? kFork : kThrough;
-      } else if (from == n->subdirs.back().get()) {
+      } else if (from == n->subdirs.back()) {
         piece.link = from->y == row ? kLastBranch : kGap;
       } else {
         piece.link = from->y == row ? kBranch : kThrough;
@@ -131,7 +131,7 @@ bool dumpTree(const dirnode* node, std::FILE* out) {
         if (buffer.size() >= (1 << 16)) flush();
         continue;
       }
-      for (auto it = n->subdirs.rbegin(); it != n->subdirs.rend(); ++it) work.push_back(it->get());
+      work.insert(work.end(), n->subdirs.rbegin(), n->subdirs.rend());
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("dumpTree()");
