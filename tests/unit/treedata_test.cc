@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/linereader.h"
+#include "core/paths.h"
 #include "core/platform.h"
 #include "match/wildcard.h"
 #include "test_util.h"
@@ -380,6 +381,38 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
       EXPECT_EQ(fast.err, plain.err);
       EXPECT_FALSE(fast.err.empty());
     }
+  }
+}
+
+// The block reader behind readPathFile keeps the line rule of readLine: lines cut at 1023
+// characters with a message each time, carriage returns dropped, empty lines left out.
+TEST_F(TreeData, PathFileReaderAgreesWithLineByLineReading) {
+  // Lines around the limit, without carriage returns (seed 0) and with them (seed 1).
+  auto edges = [](bool cr) {
+    std::string out;
+    for (size_t n : {1022u, 1023u, 1024u, 2046u, 2047u})
+      out += "/" + std::string(n - 1, 'e') + (cr ? "\r\n" : "\n");
+    return out + "/" + std::string(1022, 'l');  // 1023 characters, no line feed at the end
+  };
+  for (uint32_t seed : {0u, 1u, 3u, 4u}) {
+    const std::string file = write("awkward.kel", seed < 2 ? edges(seed == 1) : awkwardFile(seed));
+    nameset fast;
+    ::testing::internal::CaptureStderr();
+    readPathFile(file, &fast);
+    const std::string fastErr = ::testing::internal::GetCapturedStderr();
+    nameset plain;
+    ::testing::internal::CaptureStderr();
+    LineReader in(sys().openRead(file));
+    std::string line;
+    while (!in.eof()) {
+      if (readLine(line, DD_MAXDIR, in) < 1) continue;
+      kel_fixpath(line, DD_MAXDIR);
+      addToNamesetArray(line, &plain);
+    }
+    const std::string plainErr = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(pathsOf(fast), pathsOf(plain)) << "seed " << seed;
+    EXPECT_EQ(fastErr, plainErr) << "seed " << seed;
+    EXPECT_FALSE(fastErr.empty());
   }
 }
 
