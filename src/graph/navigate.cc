@@ -155,6 +155,23 @@ dirnode* toRow(dirnode* cursor, long long row) {
   return target != nullptr ? target : cursor;
 }
 
+// moveDown and moveUp: the next sibling, else the nearest node of the same depth in display
+// order, else simply the next node.
+dirnode* moveToSameDepth(dirnode* cursor, bool forward) {
+  if (cursor == nullptr) return nullptr;
+  dirnode* sibling = forward ? cursor->down : cursor->up;
+  if (sibling != nullptr) return sibling;
+  const int depth = dirnodeDepth(cursor);
+  int d = depth;
+  for (dirnode* a = cursor;;) {
+    dirnode* b = forward ? stepForward(a, d) : stepBackward(a, d);
+    if (b == a) break;
+    if (d == depth) return b;
+    a = b;
+  }
+  return forward ? nextVisible(cursor) : prevVisible(cursor);
+}
+
 }  // namespace
 
 dirnode* nodeAtRow(dirnode* node, int row) {
@@ -206,33 +223,8 @@ dirnode* moveRight(dirnode* cursor, int& lastRow) {
   return nextVisible(cursor);
 }
 
-dirnode* moveDown(dirnode* cursor) {
-  if (cursor == nullptr) return nullptr;
-  if (cursor->down != nullptr) return cursor->down;
-  const int depth = dirnodeDepth(cursor);
-  int d = depth;
-  for (dirnode* a = cursor;;) {
-    dirnode* b = stepForward(a, d);
-    if (b == a) break;
-    if (d == depth) return b;
-    a = b;
-  }
-  return nextVisible(cursor);
-}
-
-dirnode* moveUp(dirnode* cursor) {
-  if (cursor == nullptr) return nullptr;
-  if (cursor->up != nullptr) return cursor->up;
-  const int depth = dirnodeDepth(cursor);
-  int d = depth;
-  for (dirnode* a = cursor;;) {
-    dirnode* b = stepBackward(a, d);
-    if (b == a) break;
-    if (d == depth) return b;
-    a = b;
-  }
-  return prevVisible(cursor);
-}
+dirnode* moveDown(dirnode* cursor) { return moveToSameDepth(cursor, true); }
+dirnode* moveUp(dirnode* cursor) { return moveToSameDepth(cursor, false); }
 
 dirnode* beginOfRow(dirnode* cursor) {
   if (cursor == nullptr) return nullptr;

@@ -125,13 +125,13 @@ bool dumpTree(const dirnode* node, std::FILE* out) {
     while (!work.empty() && ok) {
       const dirnode* n = work.back();
       work.pop_back();
-      if (n->size == 0) {
-        buffer += maker.make(n, n->y, nullptr);
-        buffer += '\n';
-        if (buffer.size() >= (1 << 16)) flush();
+      if (n->size > 0) {
+        work.insert(work.end(), n->subdirs.rbegin(), n->subdirs.rend());
         continue;
       }
-      work.insert(work.end(), n->subdirs.rbegin(), n->subdirs.rend());
+      buffer += maker.make(n, n->y, nullptr);
+      buffer += '\n';
+      if (buffer.size() >= (size_t{1} << 16)) flush();
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("dumpTree()");
