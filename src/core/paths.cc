@@ -12,16 +12,18 @@ namespace {
 bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
   const size_t n = path.size();
   if (n == 0 || n > limit || hasDrivePrefix(path)) return false;
-  if (backslash && path.find('\\') != std::string::npos) return false;
   if (n == 1 && path[0] == '/') return true;
   size_t start = path[0] == '/' ? 1 : 0;
-  for (;;) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = n;
-    if (end == start || (end == start + 1 && path[start] == '.')) return false;
-    if (end == n) return true;
-    start = end + 1;
+  for (size_t i = start; i <= n; ++i) {
+    const char c = i < n ? path[i] : '/';
+    if (c == '/') {
+      if (i == start || (i == start + 1 && path[start] == '.')) return false;
+      start = i + 1;
+    } else if (backslash && c == '\\') {
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace

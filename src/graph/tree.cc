@@ -9,24 +9,28 @@ namespace kel {
 
 namespace {
 
-// The components of a path one by one, as strtok on "/" yields them.
+// The components of a path one by one, as strtok on "/" yields them; the path ends at its first
+// NUL byte.
 class Components {
  public:
-  enum NoNul { kNoNul };
-  explicit Components(std::string_view path) : rest_(path.substr(0, path.find('\0'))) {}
-  // For a path already cut at its first NUL.
-  Components(std::string_view path, NoNul) : rest_(path) {}
+  explicit Components(std::string_view path)
+      : begin_(path.data()), p_(begin_), end_(begin_ + path.size()) {}
   bool next(std::string_view& component) {
-    const size_t start = rest_.find_first_not_of('/');
-    if (start == std::string_view::npos) return false;
-    const size_t end = rest_.find('/', start);
-    component = rest_.substr(start, end - start);
-    rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end);
+    while (p_ < end_ && *p_ == '/') ++p_;
+    if (p_ < end_ && *p_ == '\0') end_ = p_;
+    if (p_ == end_) return false;
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '/' && *p_ != '\0') ++p_;
+    component = std::string_view(start, static_cast<size_t>(p_ - start));
     return true;
   }
+  // Once next() has said there is no more: whether the path ended with "/".
+  bool endedWithSlash() const { return end_ > begin_ && end_[-1] == '/'; }
 
  private:
-  std::string_view rest_;
+  const char* begin_;
+  const char* p_;
+  const char* end_;
 };
 
 // A new child named `name` below `parent`, placed last; with `link` it is tied to its elder
@@ -154,41 +158,59 @@ void fillTreeFromNameset(nameset* set, dirnode* root, dirtree& tree) {
 
 TreeBuilder::TreeBuilder(dirtree& tree) : tree_(tree), root_(newTreeRoot(tree)) {}
 
+// One bit of a 32-bit filter of names: a node whose filter lacks a name's bit has no child of
+// that name.
+uint32_t filterBit(std::string_view name) {
+  const auto at = [&name](size_t i) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(name[i]));
+  };
+  const uint32_t h = static_cast<uint32_t>(name.size()) * 5 + at(0) + at(name.size() / 2) * 3 +
+                     at(name.size() - 1) * 7;
+  return uint32_t{1} << ((h ^ (h >> 5)) & 31);
+}
+
 // The order of children is decided in finish(); here each path only finds or makes its nodes and
-// leaves its marks, which the nodes hold in `y` until then. Consecutive paths mostly share their
-// upper part, which is taken from the previous path without a lookup.
+// leaves its marks. Until finish(), a node holds its marks in `y` and a filter of its children's
+// names in `x`. The components that a path shares with the previous one, byte for byte, are that
+// path's nodes, found without a lookup and already marked.
 void TreeBuilder::add(std::string_view path) {
   path = path.substr(0, path.find('\0'));
-  Components components(path, Components::kNoNul);
   const bool absolute = !path.empty() && path[0] == '/';
   const int32_t reach = absolute ? kReachAbsolute : kReachRelative;
-  std::string_view component;
+  const size_t limit = std::min(path.size(), previous_.size());
+  size_t shared = 0;
+  while (shared < limit && path[shared] == previous_[shared]) ++shared;
   size_t depth = 0;
-  bool onLast = true;
-  dirnode* node = root_;
+  while (depth < ends_.size() && ends_[depth] <= shared &&
+         (ends_[depth] == path.size() || path[ends_[depth]] == '/'))
+    ++depth;
+  last_.resize(depth);
+  ends_.resize(depth);
+  dirnode* node = depth > 0 ? last_.back() : root_;
+  const size_t start = depth > 0 ? ends_.back() : 0;
+  Components components(path.substr(start));
+  std::string_view component;
   try {
     while (components.next(component)) {
-      dirnode* next;
-      if (onLast && depth < last_.size() && nameOf(last_[depth]) == component) {
-        next = last_[depth];
-      } else {
-        onLast = false;
-        last_.resize(depth);
-        next = findChild(node, component, index_);
-        if (next == nullptr) {
-          next = appendChild(tree_, node, component, false);
-          noteChild(node, next, index_);
-        }
-        last_.push_back(next);
+      const uint32_t bit = filterBit(component);
+      const bool maybe = (static_cast<uint32_t>(node->x) & bit) != 0;
+      dirnode* next = maybe ? findChild(node, component, index_) : nullptr;
+      if (next == nullptr) {
+        next = appendChild(tree_, node, component, false);
+        noteChild(node, next, index_);
+        node->x = static_cast<int32_t>(static_cast<uint32_t>(node->x) | bit);
       }
       next->y |= reach;
+      last_.push_back(next);
+      ends_.push_back(static_cast<size_t>(component.data() + component.size() - path.data()));
       node = next;
-      ++depth;
     }
+    previous_.assign(path);
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
-  if (depth > 0 && path.back() != '/') node->y |= absolute ? kEndAbsolute : kEndRelative;
+  if (!last_.empty() && !components.endedWithSlash())
+    node->y |= absolute ? kEndAbsolute : kEndRelative;
 }
 
 // Every child list is put in the order in which fillTreeFromNameset would have met the children:
@@ -200,6 +222,7 @@ dirnode* TreeBuilder::finish() {
     unsigned char first;  // the first byte of the node's top component
     bool eldest;          // the first child of its parent
   };
+  root_->x = 0;  // the filter has served
   try {
     std::vector<Visit> work{{root_, 0, true}};
     std::vector<OrderKey> keys;

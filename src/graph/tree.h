@@ -62,7 +62,9 @@ class TreeBuilder {
   dirtree& tree_;
   dirnode* root_;
   ChildIndex index_;
-  std::vector<dirnode*> last_;  // the nodes of the previous path, from the top
+  std::string previous_;        // the previous path
+  std::vector<size_t> ends_;    // where each of its components ends in it
+  std::vector<dirnode*> last_;  // the nodes of its components, from the top
 };
 
 // Lays out the visible nodes below `node` from the node's own `x` and `y` (the node itself does

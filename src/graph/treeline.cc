@@ -1,5 +1,6 @@
 #include "graph/treeline.h"
 
+#include <cstring>
 #include <new>
 
 #include "graph/navigate.h"
@@ -15,68 +16,57 @@ constexpr std::string_view kBranch = "  |-";
 constexpr std::string_view kGap = "     ";
 constexpr std::string_view kLastBranch = "  `-";
 
-constexpr size_t kLineBytes = DD_MAXDIR;
-
 }  // namespace
 
-// The row is decided from right to left, each node's piece by where the walk came from, and then
-// written out from left to right.
+// The row is written from right to left, into the end of the buffer, each node's piece decided
+// by where the walk came from.
 std::string_view TreeRowMaker::make(const dirnode* node, int row, const dirnode* highlight) {
   start_ = end_ = std::string::npos;
-  pieces_.clear();
-  text_.clear();
-  if (node == nullptr) return text_;
-  try {
-    size_t built = 0;
-    const dirnode* from = nullptr;
-    for (const dirnode* n = node;; from = n, n = n->parent) {
-      const size_t length = nameOf(n).size();
-      if (length + built + 8 > kLineBytes) {
-        text_ = kLineTooLong;
-        return text_;
-      }
-      Piece piece{n, false, {}, false};
-      if (from == nullptr || !dirnodeIsExpanded(n)) {
-        piece.cell = true;
-      } else if (n->size == 1) {
-        piece.cell = n->y == row;
-        piece.link = piece.cell ? kSingle : kGap;
-      } else if (from == n->subdirs.front()) {
-        piece.cell = n->y == row;
-        piece.link = piece.cell ? kFork : kThrough;
-      } else if (from == n->subdirs.back()) {
-        piece.link = from->y == row ? kLastBranch : kGap;
-      } else {
-        piece.link = from->y == row ? kBranch : kThrough;
-      }
-      piece.plus =
-          from != nullptr && from->fold == 1 && piece.link.size() < 5 && !piece.link.empty();
-      built += length + (piece.cell ? 2 : 0) + piece.link.size();
-      pieces_.push_back(piece);
-      if (n->parent == nullptr) break;
+  if (node == nullptr) return {};
+  char* const end = buf_.data() + buf_.size();
+  char* p = end;
+  const char* marks[2] = {nullptr, nullptr};
+  const dirnode* from = nullptr;
+  for (const dirnode* n = node;; from = n, n = n->parent) {
+    const std::string_view name = n->name;
+    if (name.size() + static_cast<size_t>(end - p) + 8 > buf_.size()) return kLineTooLong;
+    bool cell = false;
+    std::string_view link;
+    if (from == nullptr || !dirnodeIsExpanded(n)) {
+      cell = true;
+    } else if (n->size == 1) {
+      cell = n->y == row;
+      link = cell ? kSingle : kGap;
+    } else if (from == n->subdirs.front()) {
+      cell = n->y == row;
+      link = cell ? kFork : kThrough;
+    } else if (from == n->subdirs.back()) {
+      link = from->y == row ? kLastBranch : kGap;
+    } else {
+      link = from->y == row ? kBranch : kThrough;
     }
-    text_.reserve(built + 1);
-    // Away from the view root's own row, its blank stands in front as well.
-    if (row != 0) text_ += ' ';
-    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
-      const std::string_view name = nameOf(it->node);
-      if (it->cell) {
-        const bool marked = it->node == highlight;
-        if (marked) start_ = text_.size();
-        text_ += marked ? kHighlightStart : ' ';
-        text_ += name;
-        if (marked) end_ = text_.size();
-        text_ += marked ? kHighlightEnd : ' ';
-      } else {
-        text_.append(name.size(), ' ');
-      }
-      text_ += it->link;
-      if (it->plus) text_.back() = '+';
-    }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("getTreeLine()");
+    p -= link.size();
+    std::memcpy(p, link.data(), link.size());
+    // A connector that ends at the name of a folded node ends in "+".
+    if (from != nullptr && from->fold == 1 && !link.empty() && link.size() < 5)
+      p[link.size() - 1] = '+';
+    const bool marked = cell && n == highlight;
+    if (cell) *--p = marked ? kHighlightEnd : ' ';
+    if (marked) marks[1] = p;
+    p -= name.size();
+    std::memcpy(p, name.data(), name.size());
+    if (!cell) std::memset(p, ' ', name.size());
+    if (cell) *--p = marked ? kHighlightStart : ' ';
+    if (marked) marks[0] = p;
+    if (n->parent == nullptr) break;
   }
-  return text_;
+  // Away from the view root's own row, its blank stands in front as well.
+  if (row != 0) *--p = ' ';
+  if (marks[0] != nullptr) {
+    start_ = static_cast<size_t>(marks[0] - p);
+    end_ = static_cast<size_t>(marks[1] - p);
+  }
+  return {p, static_cast<size_t>(end - p)};
 }
 
 std::string getTreeLine(const dirnode* node, int row, const dirnode* highlight) {

@@ -9,6 +9,7 @@
 // afresh from the nodes each time, walking from the row's rightmost node up to the view root.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -37,14 +38,7 @@ class TreeRowMaker {
   size_t highlightEnd() const { return end_; }
 
  private:
-  struct Piece {
-    const dirnode* node;
-    bool cell;              // the name cell, else as many blanks as the name is long
-    std::string_view link;  // the connector after it
-    bool plus;              // the connector's last character is "+"
-  };
-  std::vector<Piece> pieces_;
-  std::string text_;
+  std::array<char, DD_MAXDIR> buf_;  // the row fills its end
   size_t start_ = std::string::npos;
   size_t end_ = std::string::npos;
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/paths.h"
@@ -196,6 +197,15 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
     for (const auto& p : paths) builder.add(p);
     dirnode* built = builder.finish();
     ASSERT_EQ(rowsOf(built), rowsOf(sorted.root)) << "round " << round;
+    auto places = [](dirnode* root) {
+      std::vector<std::tuple<std::string, int, int>> out;
+      for (dirnode* n = root;; n = nextVisible(n)) {
+        out.emplace_back(dirnodePath(n), n->x, n->y);
+        if (nextVisible(n) == n) break;
+      }
+      return out;
+    };
+    ASSERT_EQ(places(built), places(sorted.root)) << "round " << round;
   }
 }
 
