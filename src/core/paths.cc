@@ -12,18 +12,16 @@ namespace {
 bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
   const size_t n = path.size();
   if (n == 0 || n > limit || hasDrivePrefix(path)) return false;
-  if (n == 1 && path[0] == '/') return true;
-  size_t start = path[0] == '/' ? 1 : 0;
-  for (size_t i = start; i <= n; ++i) {
-    const char c = i < n ? path[i] : '/';
-    if (c == '/') {
-      if (i == start || (i == start + 1 && path[start] == '.')) return false;
-      start = i + 1;
-    } else if (backslash && c == '\\') {
-      return false;
-    }
-  }
-  return true;
+  if (n == 1) return path[0] != '.';
+  if (backslash && path.find('\\') != std::string::npos) return false;
+  const char* p = path.data();
+  // Doubled separators and "." components, tested without branches so the loop runs wide.
+  unsigned bad = (p[0] == '.') & (p[1] == '/');
+  bad |= (p[n - 1] == '/') | ((p[n - 1] == '.') & (p[n - 2] == '/'));
+  bad |= (p[0] == '/') & (p[1] == '/');
+  for (size_t i = 2; i < n; ++i)
+    bad |= (p[i] == '/') & ((p[i - 1] == '/') | ((p[i - 1] == '.') & (p[i - 2] == '/')));
+  return bad == 0;
 }
 
 }  // namespace
