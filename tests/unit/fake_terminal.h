@@ -29,7 +29,8 @@ class FakeScreen {
   }
   void resizeTo(int lines, int columns) { script_.push_back({kKeyResize, {lines, columns}}); }
 
-  // The screen as last shown: one line per row, trailing blanks cut, a wide character once.
+  // The screen as shown when the script ran out (as the user saw it while kel waited for a
+  // key), else as last shown: one line per row, trailing blanks cut, a wide character once.
   std::string text() const {
     std::string out;
     for (const auto& row : shown_) out += rowText(row) + "\n";
@@ -96,12 +97,18 @@ class FakeScreen {
       }
     }
     void setCursor(int row, int col) override {
+      if (s_.exhausted_) return;
       s_.cursorRow_ = row;
       s_.cursorCol_ = col;
     }
-    void show() override { s_.shown_ = s_.grid_; }
+    void show() override {
+      if (!s_.exhausted_) s_.shown_ = s_.grid_;
+    }
     int readKey() override {
-      if (s_.script_.empty()) return kKeyClosed;
+      if (s_.script_.empty()) {
+        s_.exhausted_ = true;
+        return kKeyClosed;
+      }
       Step step = s_.script_.front();
       s_.script_.pop_front();
       if (step.key == kKeyResize) s_.resize(step.size.lines, step.size.columns);
@@ -139,6 +146,7 @@ class FakeScreen {
   Grid grid_;
   Grid shown_;
   std::deque<Step> script_;
+  bool exhausted_ = false;
   bool open_ = false;
   int opened_ = 0;
   int badWrites_ = 0;
