@@ -65,7 +65,7 @@ class CursesTerminal : public Terminal {
     screenUp.store(true);
     // Esc alone should abort at once, not after curses has waited a second for more of a
     // key's sequence; an ESCDELAY of the user's own still rules.
-    if (!sys().getenv("ESCDELAY")) set_escdelay(50);
+    if (!sys().getenv("ESCDELAY")) set_escdelay(100);
     keypad(stdscr, TRUE);
     intrflush(stdscr, FALSE);
     cbreak();
