@@ -8,8 +8,7 @@
 set -u
 stage=$(cd "$1" && pwd -P)
 kel=$stage/bin/kel
-passed=0
-failed=0
+source "$(dirname "$0")/../checks.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-screen-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -17,15 +16,6 @@ sock=
 trap '[ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$world"' EXIT
 export LANG=C.UTF-8
 unset LC_ALL
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
 
 # --- The world: a home with a tree-data file, and the directories it names. ---
 home=$world/home
@@ -258,5 +248,4 @@ keys d
 given_back "UTF-8"
 check "UTF-8 choice" "$world/u/日本/pick" "$(went)"
 
-echo "screen: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report screen

@@ -9,8 +9,7 @@ set -u
 stage=$(cd "$1" && pwd -P)
 bin=$stage/bin
 share=$stage/share/kel
-passed=0
-failed=0
+source "$(dirname "$0")/../checks.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-shell-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -21,15 +20,6 @@ export TMPDIR=$world/tmp
 export PATH=$bin:$PATH
 mkdir -p "$KELHOME" "$TMPDIR" "$world/tree"
 : > "$KELHOME/treedata.kel"
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
 
 # The integration's own temporary files (shells keep files of their own in TMPDIR too).
 leftovers() { (cd "$TMPDIR" && ls -d kel.* 2>/dev/null); }
@@ -143,5 +133,4 @@ else
   failed=$((failed + 1)); echo "FAIL: tmux is not installed"
 fi
 
-echo "shell: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+report shell
