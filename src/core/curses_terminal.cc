@@ -52,17 +52,26 @@ class CursesTerminal : public Terminal {
     std::setlocale(LC_ALL, savedLocale_.c_str());
   }
 
-  // Starts curses; false when it cannot set the terminal up.
-  bool start() {
+  // Starts curses on the terminal named `term`; false, with the reason, when it cannot set the
+  // terminal up (what was started is ended by the destructor).
+  bool start(const std::string& term, std::string& whyNot) {
+    const std::string shown = "'" + displayText(term, false) + "'";
     // Taken before curses starts, so that curses leaves SIGINT and SIGTERM to kel.
     holdScreen(restoreFromSignal);
     screen_ = newterm(nullptr, stdout, stdin);
     if (screen_ == nullptr) {
       releaseScreen();
+      whyNot = "cannot set up the terminal " + shown;
       return false;
     }
     set_term(screen_);
     screenUp.store(true);
+    // A terminal that cannot put its cursor anywhere (such as "dumb") cannot show a screen.
+    const char* move = tigetstr(const_cast<char*>("cup"));
+    if (move == nullptr || move == reinterpret_cast<const char*>(-1)) {
+      whyNot = "the terminal " + shown + " cannot move its cursor";
+      return false;
+    }
     // Esc alone should abort at once, not after curses has waited a second for more of a
     // key's sequence; an ESCDELAY of the user's own still rules.
     if (!sys().getenv("ESCDELAY")) set_escdelay(100);
@@ -156,10 +165,7 @@ std::unique_ptr<Terminal> openTerminal(std::string& whyNot) {
   // Whatever kel printed so far goes out before curses takes the terminal.
   std::fflush(stdout);
   auto terminal = std::make_unique<CursesTerminal>();
-  if (!terminal->start()) {
-    whyNot = "cannot set up the terminal '" + displayText(term, false) + "'";
-    return nullptr;
-  }
+  if (!terminal->start(term, whyNot)) return nullptr;
   return terminal;
 }
 

@@ -181,7 +181,7 @@ keys 2 Enter
 finished
 check "80x3 console choice" "$world/two/b/pair" "$(went)"
 
-# --- Standard output not a terminal, or a terminal curses does not know. ---
+# --- Standard output not a terminal, or a terminal curses does not know or cannot use. ---
 start 80 25 PIPE_OUT=1 pair
 wait_for "$prompt"
 check "piped output says why" "1" \
@@ -197,6 +197,14 @@ check "unknown terminal says why" "1" \
 keys Enter
 finished
 check "unknown terminal, nothing chosen" "" "$(went)"
+
+start 80 25 TERM=dumb pair
+wait_for "$prompt"
+check "terminal without cursor addressing says why" "1" \
+  "$(pane | grep -cxF "Kel: cannot start the full screen: the terminal 'dumb' cannot move its cursor.")"
+keys 2 Enter
+given_back "dumb terminal"
+check "dumb terminal console choice" "$world/two/b/pair" "$(went)"
 
 # --- Resizing while the list is shown. ---
 start 80 25 proj
