@@ -23,8 +23,7 @@ void removeEmptyFileOnInterrupt(const std::string& path);
 // While a full screen is up. `restore` gives the terminal back; it is called from the signal
 // handler before SIGTERM or SIGHUP end the process, so it may only do what a handler may. SIGINT
 // (Ctrl-C) does not end the process meanwhile: it is noted for takeScreenInterrupt and breaks
-// off a blocking read, so the screen can take it as a key. Holds nest with nothing else; one
-// screen at a time.
+// off a blocking read, so the screen can take it as a key. One screen at a time.
 using ScreenRestore = void (*)();
 void holdScreen(ScreenRestore restore);
 void releaseScreen();
