@@ -13,7 +13,7 @@ source "$(dirname "$0")/../checks.sh"
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-screen-XXXXXX")
 world=$(cd "$world" && pwd -P)
 sock=
-trap '[ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null; rm -rf "$world"' EXIT
+trap '[ -n "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null; rm -rf "$world"' EXIT
 export LANG=C.UTF-8
 unset LC_ALL
 
@@ -61,19 +61,19 @@ start() {  # cols lines [VAR=value...] args...
   local cols=$1 lines=$2 env=()
   shift 2
   while [[ $# -gt 0 && $1 =~ ^[A-Z_]+= ]]; do env+=("$1"); shift; done
-  [ -n "$sock" ] && tmux -L "$sock" kill-server 2>/dev/null
+  [ -n "$sock" ] && tmux -S "$sock" kill-server 2>/dev/null
   runs=$((runs + 1))
-  sock=kel-screen-$$-$runs
+  sock=$world/tmux-$runs  # inside the world, so that nothing is left behind
   rm -f "$world/go" "$world/status" "$world/pid" "$world/stty.before" "$world/stty.after"
   local cmd
   cmd=$(printf '%q ' env KELHOME="$home" KELGOFILE="$world/go" "${env[@]}" \
     sh "$world/wrap.sh" "$world" "$kel" "$@")
-  tmux -L "$sock" -f /dev/null new-session -d -x "$cols" -y "$lines" "$cmd"
+  tmux -S "$sock" -f /dev/null new-session -d -x "$cols" -y "$lines" "$cmd"
 }
-pane() { tmux -L "$sock" capture-pane -p; }
+pane() { tmux -S "$sock" capture-pane -p; }
 row() { pane | sed -n "$(($1 + 1))p"; }
-cursor() { tmux -L "$sock" display -p '#{cursor_x},#{cursor_y}'; }
-keys() { tmux -L "$sock" send-keys "$@"; }
+cursor() { tmux -S "$sock" display -p '#{cursor_x},#{cursor_y}'; }
+keys() { tmux -S "$sock" send-keys "$@"; }
 # Waits until the pane shows `text` (ASan builds start slowly).
 wait_for() {  # text
   for _ in $(seq 150); do pane | grep -qF -- "$1" && return 0; sleep 0.1; done
@@ -176,7 +176,7 @@ check "120x50 typed 13 on the first page" "$world/m/d13/many" "$(went)"
 start 80 3 pair
 wait_for "$prompt"
 check "80x3 says why" "1" \
-  "$(tmux -L "$sock" capture-pane -p -S -50 | grep -cxF 'Kel: error: screen height must be > 3.')"
+  "$(tmux -S "$sock" capture-pane -p -S -50 | grep -cxF 'Kel: error: screen height must be > 3.')"
 keys 2 Enter
 finished
 check "80x3 console choice" "$world/two/b/pair" "$(went)"
@@ -209,13 +209,13 @@ check "dumb terminal console choice" "$world/two/b/pair" "$(went)"
 # --- Resizing while the list is shown. ---
 start 80 25 proj
 wait_for "$prompt"
-tmux -L "$sock" resize-window -x 80 -y 10
+tmux -S "$sock" resize-window -x 80 -y 10
 expect_row "resized to 10 lines: pages of 7" 0 "a $world/t/d24/proj"
 expect_row "resized to 10 lines: last row" 6 "g $world/t/d30/proj"
 expect_row "resized to 10 lines: hint" 8 "$header30 5/5"
-tmux -L "$sock" resize-window -x 80 -y 3
+tmux -S "$sock" resize-window -x 80 -y 3
 expect_row "resized to 3 lines" 0 "Screen too small."
-tmux -L "$sock" resize-window -x 40 -y 25
+tmux -S "$sock" resize-window -x 40 -y 25
 expect_row "resized back" 0 "a $world/t/d09/proj"
 expect_row "resized back, prompt cut at the width" 23 "Perfect match for 30 directories.     w="
 keys Escape

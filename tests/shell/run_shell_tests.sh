@@ -13,8 +13,8 @@ source "$(dirname "$0")/../checks.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-shell-XXXXXX")
 world=$(cd "$world" && pwd -P)
-sock=kel-test-$$
-trap 'tmux -L "$sock" kill-server 2>/dev/null; chmod -R u+rwx "$world"; rm -rf "$world"' EXIT
+sock=$world/tmux.sock
+trap 'tmux -S "$sock" kill-server 2>/dev/null; chmod -R u+rwx "$world"; rm -rf "$world"' EXIT
 export KELHOME=$world/home
 export TMPDIR=$world/tmp
 export PATH=$bin:$PATH
@@ -63,7 +63,7 @@ done
 check "no name was run as a command" "" "$(ls "$world/tree" | grep -x pwned)"
 check "no name was run as a command in the home" "" "$(ls -A "$KELHOME" "$world" | grep -x pwned)"
 
-tm() { tmux -L "$sock" "$@"; }
+tm() { tmux -S "$sock" "$@"; }
 
 # Starts SHELL interactively in a tmux pane, with the function loaded, in the tree.
 start_shell() {  # shell
