@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "core/glyphs.h"
+
 namespace kel {
 
 namespace {
@@ -192,6 +194,21 @@ bool dirnodeHasParent(const dirnode* node) { return node != nullptr && node->par
 bool dirnodeHasSubdirs(const dirnode* node) { return !isEmptyDirnode(node); }
 bool dirnodeHasUp(const dirnode* node) { return node != nullptr && node->up != nullptr; }
 bool dirnodeHasDown(const dirnode* node) { return node != nullptr && node->down != nullptr; }
+
+bool isPlainName(std::string_view name) {
+  for (char c : name)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+int shownWidth(std::string_view name) {
+  if (isPlainName(name)) return static_cast<int>(name.size());
+  int width = 0;
+  for (const Glyph& g : displayGlyphs(name, true)) width += g.width;
+  return width;
+}
+
+std::string shownName(std::string_view name) { return displayText(name, true); }
 
 dirnode* dirnodeRoot(dirnode* node) {
   if (node == nullptr) return nullptr;

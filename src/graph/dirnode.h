@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory_resource>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +117,13 @@ bool dirnodeHasDown(const dirnode* node);
 dirnode* dirnodeRoot(dirnode* node);
 dirnode* dirnodeFirstSibling(dirnode* node);
 dirnode* dirnodeLastSibling(dirnode* node);
+
+// How a name stands in the drawing: printable ASCII as it is, anything else as core/glyphs.h shows
+// it (UTF-8 characters as they are, control characters and bytes that are no UTF-8 escaped).
+// The width counts screen columns.
+bool isPlainName(std::string_view name);
+int shownWidth(std::string_view name);
+std::string shownName(std::string_view name);
 
 // Whether the node shows its children: not folded and at least one child.
 inline bool dirnodeIsExpanded(const dirnode* node) {

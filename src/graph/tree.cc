@@ -233,7 +233,7 @@ dirnode* TreeBuilder::finish() {
       dirnode* node = visit.node;
       if (node != root_) {
         const dirnode* parent = node->parent;
-        node->x = parent->x + static_cast<int32_t>(parent->name.size()) + 5;
+        node->x = parent->x + shownWidth(parent->name) + 5;
         node->y = visit.eldest ? parent->y : row + 1;
         row = node->y;
       }
@@ -281,7 +281,7 @@ void layoutTree(dirnode* node) {
       }
       const dirnode* p = parent;
       dirnode* child = p->subdirs[next++];
-      child->x = p->x + static_cast<int32_t>(p->name.size()) + 5;
+      child->x = p->x + shownWidth(p->name) + 5;
       child->y = next == 1 ? p->y : row + 1;
       row = child->y;
       if (dirnodeIsExpanded(child)) work.emplace_back(child, 0);

@@ -1,8 +1,9 @@
 #include "graph/treeline.h"
 
-#include <cstring>
+#include <algorithm>
 #include <new>
 
+#include "core/glyphs.h"
 #include "graph/navigate.h"
 
 namespace kel {
@@ -28,7 +29,13 @@ std::string_view TreeRowMaker::make(const dirnode* node, int row, const dirnode*
   const char* marks[2] = {nullptr, nullptr};
   const dirnode* from = nullptr;
   for (const dirnode* n = node;; from = n, n = n->parent) {
-    const std::string_view name = n->name;
+    std::string_view name = n->name;
+    size_t width = name.size();
+    if (!isPlainName(name)) {
+      shown_ = shownName(name);
+      name = shown_;
+      width = static_cast<size_t>(shownWidth(n->name));
+    }
     if (name.size() + static_cast<size_t>(end - p) + 8 > buf_.size()) return kLineTooLong;
     bool cell = false;
     std::string_view link;
@@ -46,16 +53,20 @@ std::string_view TreeRowMaker::make(const dirnode* node, int row, const dirnode*
       link = from->y == row ? kBranch : kThrough;
     }
     p -= link.size();
-    std::memcpy(p, link.data(), link.size());
+    std::copy(link.begin(), link.end(), p);
     // A connector that ends at the name of a folded node ends in "+".
     if (from != nullptr && from->fold == 1 && !link.empty() && link.size() < 5)
       p[link.size() - 1] = '+';
     const bool marked = cell && n == highlight;
     if (cell) *--p = marked ? kHighlightEnd : ' ';
     if (marked) marks[1] = p;
-    p -= name.size();
-    std::memcpy(p, name.data(), name.size());
-    if (!cell) std::memset(p, ' ', name.size());
+    if (cell) {
+      p -= name.size();
+      std::copy(name.begin(), name.end(), p);
+    } else {
+      p -= width;
+      std::fill(p, p + width, ' ');
+    }
     if (cell) *--p = marked ? kHighlightStart : ' ';
     if (marked) marks[0] = p;
     if (n->parent == nullptr) break;
@@ -74,27 +85,45 @@ std::string getTreeLine(const dirnode* node, int row, const dirnode* highlight) 
   return std::string(maker.make(node, row, highlight));
 }
 
+// The row's text holds printable glyphs and the two markers; it is cut by screen columns, a glyph
+// that would straddle either edge left out.
 TreeLine drawTreeLine(dirnode* tree, int row, const dirnode* highlight, int offset, int columns) {
   TreeLine line;
   dirnode* first = nodeAtRow(tree, row);
   if (first == nullptr || columns - 1 <= 0) return line;
   TreeRowMaker maker;
   const std::string_view full = maker.make(lastOnRow(first), row, highlight);
-  const size_t from = offset > 0 ? static_cast<size_t>(offset) : 0;
-  const size_t width = static_cast<size_t>(columns - 1);
+  const size_t marks[2] = {maker.highlightStart(), maker.highlightEnd()};
+  int column = 0;
+  const int from = std::max(offset, 0);
+  const int to = from + columns - 1;
   bool standout = false;
-  for (size_t i = from; i < full.size() && i - from < width; ++i) {
-    if (i == maker.highlightStart()) {
-      standout = true;
-      line.standoutBegin = line.text.size();
-      line.text += '<';
-    } else if (i == maker.highlightEnd()) {
-      line.text += '>';
+  // One glyph (or marker) of the row: shown when it lies wholly between the edges.
+  auto place = [&](std::string_view glyph, int width) {
+    const bool shown = column >= from && column + width <= to;
+    column += width;
+    if (shown) line.text += glyph;
+    return shown;
+  };
+  size_t begin = 0;
+  for (size_t i = 0; i <= full.size(); ++i) {
+    const bool mark = i == marks[0] || i == marks[1];
+    if (!mark && i < full.size()) continue;
+    for (const Glyph& g : displayGlyphs(full.substr(begin, i - begin), true))
+      place(g.text, g.width);
+    if (i == marks[0]) {
+      const size_t at = line.text.size();
+      if (place("<", 1)) {
+        standout = true;
+        line.standoutBegin = at;
+      }
+    } else if (i == marks[1]) {
+      place(">", 1);
       if (standout) line.standoutEnd = line.text.size();
       standout = false;
-    } else {
-      line.text += full[i];
     }
+    begin = i + 1;
+    if (column >= to) break;
   }
   if (standout) line.standoutEnd = line.text.size();
   return line;

@@ -39,6 +39,7 @@ class TreeRowMaker {
 
  private:
   std::array<char, DD_MAXDIR> buf_;  // the row fills its end
+  std::string shown_;                // a name that is not plain ASCII, as shown
   size_t start_ = std::string::npos;
   size_t end_ = std::string::npos;
 };

@@ -90,11 +90,23 @@ TEST(TreeDrawing, DrawnRowsAreCutToTheScreen) {
     EXPECT_EQ(line.standoutEnd, c.end) << c.offset << "/" << c.columns;
   }
   EXPECT_EQ(drawTreeLine(t.root, 4, nullptr, 0, 80).text, "");
-  // A name holding the marker bytes is drawn as it is, not taken for a highlight.
+  // A name holding the marker bytes is shown escaped, not taken for a highlight.
   SmallTree odd({std::string("/a\6b\7")});
   TreeLine line = drawTreeLine(odd.root, 0, odd.root, 0, 80);
-  EXPECT_EQ(line.text, std::string("</>--- a\6b\7 "));
+  EXPECT_EQ(line.text, "</>--- a\\x06b\\x07 ");
   EXPECT_EQ(line.standoutEnd, 3u);
+}
+
+// A name that is not plain ASCII takes its screen width in the drawing: UTF-8 characters keep
+// their bytes, control characters are escaped, and the connectors below still line up. Rows are
+// cut by screen columns, a wide character that would straddle an edge left out.
+TEST(TreeDrawing, NamesTakeTheirScreenWidth) {
+  SmallTree t({"/Caf\u00e9/a", "/Caf\u00e9/b", "/e\x1b]0;t\x07", "/\u65e5\u672c/x"});
+  EXPECT_EQ(rowsOf(t.root), (Rows{" / -+- Caf\u00e9 -+- a ", "    |        `- b ",
+                                  "    |- e\\x1b]0;t\\x07 ", "    `- \u65e5\u672c --- x "}));
+  EXPECT_EQ(t.at("Caf\u00e9/a")->x, 15);
+  EXPECT_EQ(drawTreeLine(t.root, 3, nullptr, 0, 10).text, "    `- \u65e5");
+  EXPECT_EQ(drawTreeLine(t.root, 3, nullptr, 8, 10).text, "\u672c --- x");
 }
 
 TEST(TreeDrawing, RowTooLongForALine) {
