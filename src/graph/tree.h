@@ -8,9 +8,10 @@
 //
 // Layout: every visible node (no folded ancestor) gets a row `y`, counted from 0 at the row of the
 // node laid out from, and a column `x` where its cell starts (the name itself is one column to the
-// right). A node's first child shares its row and stands `length of name + 5` columns to its
-// right; each later child starts on the row after the last one used by its elder sibling's
-// subtree. Every walk here is iterative, so trees of any depth are safe.
+// right). Columns are screen columns: a name takes its shownWidth. A node's first child shares its
+// row and stands `width of the name + 5` columns to its right; each later child starts on the row
+// after the last one used by its elder sibling's subtree. Every walk here is iterative, so trees
+// of any depth are safe.
 #pragma once
 
 #include <cstdint>
@@ -31,9 +32,8 @@ dirnode* newTreeRoot(dirtree& tree);
 // Adds one path below `root`, creating the nodes that are missing: at each step the first child
 // whose name equals the component byte for byte is followed, but only below a node that shows its
 // children (a folded node gets a new child). New children go last and are linked to their elder
-// sibling. Every lookup scans the child list; fillTreeFromNameset and TreeBuilder are the fast ways
-// to add many paths.
-// The new nodes go into `tree`, the arena that holds root.
+// sibling. The new nodes go into `tree`, the arena that holds root. Every lookup scans the child
+// list; fillTreeFromNameset and TreeBuilder are the fast ways to add many paths.
 void addPathToTree(std::string_view path, dirnode* root, dirtree& tree);
 
 // Sorts the set in place (ascending byte order) and adds every element in that order, as
