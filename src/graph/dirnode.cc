@@ -195,12 +195,6 @@ bool dirnodeHasSubdirs(const dirnode* node) { return !isEmptyDirnode(node); }
 bool dirnodeHasUp(const dirnode* node) { return node != nullptr && node->up != nullptr; }
 bool dirnodeHasDown(const dirnode* node) { return node != nullptr && node->down != nullptr; }
 
-bool isPlainName(std::string_view name) {
-  for (char c : name)
-    if (c < 0x20 || c > 0x7E) return false;
-  return true;
-}
-
 int shownWidth(std::string_view name) {
   if (isPlainName(name)) return static_cast<int>(name.size());
   int width = 0;

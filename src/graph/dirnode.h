@@ -121,7 +121,14 @@ dirnode* dirnodeLastSibling(dirnode* node);
 // How a name stands in the drawing: printable ASCII as it is, anything else as core/glyphs.h shows
 // it (UTF-8 characters as they are, control characters and bytes that are no UTF-8 escaped).
 // The width counts screen columns.
-bool isPlainName(std::string_view name);
+inline bool isPlainName(std::string_view name) {
+  unsigned odd = 0;
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    odd |= static_cast<unsigned>(b < 0x20) | static_cast<unsigned>(b > 0x7E);
+  }
+  return odd == 0;
+}
 int shownWidth(std::string_view name);
 std::string shownName(std::string_view name);
 
