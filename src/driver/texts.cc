@@ -48,8 +48,8 @@ void printVersion() {
   std::printf("Linux %d bit version.\n", static_cast<int>(sizeof(void*) * 8));
   std::printf("Interface: ncurses %d.%d\n", NCURSES_VERSION_MAJOR, NCURSES_VERSION_MINOR);
   std::fputs("See also file kel.txt\n\n", stdout);
-  std::fputs("The latest version and its documentation are described in:\n", stdout);
-  std::printf("%s\n", kDocAddress);
+  std::fputs("The manual (also: man kel) is installed as:\n", stdout);
+  std::printf("%s\n", kManualText);
 }
 
 void printLicence() {
