@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "driver/texts.h"
 #include "match/aliases.h"
+#include "match/complete.h"
 #include "match/treedata.h"
 #include "scan/dirs.h"
 #include "scan/scanner.h"
@@ -79,7 +80,8 @@ std::string inDirectory(const std::string& dir, const char* name) {
   return dir + "/" + name;
 }
 
-void startUp(Run& r) {
+// The home directory and the data files in it.
+void locateDataFiles(Run& r) {
   auto home = sys().getenv("KELHOME");
   if (!home) home = sys().getenv("HOME");
   r.useHome = home.has_value();
@@ -93,6 +95,10 @@ void startUp(Run& r) {
                 : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
                                             : "/stack.kel";
   r.scanRoot = r.homeDir;
+}
+
+void startUp(Run& r) {
+  locateDataFiles(r);
   // The shell's hand-off file stays empty when the run is interrupted; it goes then too.
   if (auto goFile = sys().getenv("KELGOFILE")) removeEmptyFileOnInterrupt(*goFile);
   readPathFile(r.banFile, r.banList.get());
@@ -479,10 +485,36 @@ void finalPhase(Run& r) {
   enterTarget(r);
 }
 
+// Completion: prints the candidates for the typed text, one per line, and changes nothing.
+// Options for a text that begins with "-" or "+", else names from the index and the aliases.
+void complete(const std::string& typed) {
+  if (!typed.empty() && (typed[0] == '-' || typed[0] == '+')) {
+    printOptionCandidates(typed);
+    return;
+  }
+  Run r;
+  locateDataFiles(r);
+  readPathFile(r.banFile, r.banList.get());
+  std::string out;
+  for (const auto& name :
+       completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
+    out += name;
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+}
+
 }  // namespace
 
 int runKel(int argc, char** argv) {
   try {
+    // The shells' completion asks through the environment, so that no option letter changes
+    // its meaning.
+    if (auto typed = sys().getenv("KEL_COMPLETE")) {
+      complete(*typed);
+      std::fflush(stdout);
+      return 0;
+    }
     Run r;
     startUp(r);
     if (walkArguments(r, argc, argv)) finalPhase(r);

@@ -1,6 +1,7 @@
 // The alias file ("word path" per line) and appending the current directory to a data file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,11 @@ namespace kel {
 // byte, and a path longer than DD_MAXDIR - 1 characters (after the line-too-long message).
 void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
                    nameset* wildList, bool quiet, bool wildOnly);
+
+// Calls fn(alias, path) for every line of the alias file that follows the form above, in file
+// order. False when the file cannot be opened.
+bool forEachAlias(const std::string& aliasFileName,
+                  const std::function<void(const std::string& alias, const std::string& path)>& fn);
 
 // Appends the current directory (and with `parents` its ancestors, nearest first, down to the
 // top-level directory) to the file and confirms each line on standard output once all of them
