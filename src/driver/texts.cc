@@ -84,6 +84,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"-xf", "exclude the paths listed in a file"},
     {"-z", "maximum size of the stack"},
 };
+// The width of this build's addresses.
+int buildBits() { return static_cast<int>(sizeof(void*) * 8); }
 }  // namespace
 
 void printOptionCandidates(std::string_view typed) {
@@ -93,14 +95,14 @@ void printOptionCandidates(std::string_view typed) {
 }
 
 void printUsage() {
-  std::printf("kel  %s  (%s) - Kelroam (32 bit)\n", kVersion, kVersionDate);
+  std::printf("kel  %s  (%s) - Kelroam (%d bit)\n", kVersion, kVersionDate, buildBits());
   std::fputs(kUsage, stdout);
 }
 
 void printVersion() {
   std::printf("kel %s (%s) - Kelroam\n", kVersion, kVersionDate);
   std::fputs("Chdir for Dos and Unix.\n\n", stdout);
-  std::printf("Linux %d bit version.\n", static_cast<int>(sizeof(void*) * 8));
+  std::printf("Linux %d bit version.\n", buildBits());
   std::printf("Interface: ncurses %d.%d\n", NCURSES_VERSION_MAJOR, NCURSES_VERSION_MINOR);
   std::fputs("See also file kel.txt\n\n", stdout);
   std::fputs("The manual (also: man kel) is installed as:\n", stdout);

@@ -88,13 +88,13 @@ std::optional<std::string> currentPathLine(bool useHome) {
   return std::nullopt;
 }
 
-void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
   auto path = currentPathLine(useHome);
-  if (!path) return;
+  if (!path) return false;
   auto out = sys().openAppend(fileName);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
-    return;
+    return false;
   }
   std::vector<std::string> lines{*path};
   if (parents) {
@@ -112,10 +112,11 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
   ok = out->commit() && ok;
   if (!ok) {
     std::fprintf(stderr, "Kel: error writing file %s\n", fileName.c_str());
-    return;
+    return false;
   }
   for (const auto& line : lines)
     std::printf("Kel: %s added to file %s\n", line.c_str(), fileName.c_str());
+  return true;
 }
 
 }  // namespace kel

@@ -180,7 +180,7 @@ TEST_F(Stack, CancelledChoiceEndsTheRunAtOnce) {
     EXPECT_EQ(r.out, " 1 " + at("a") + "\n 2 " + at("b") + "\n 3 " + at("c") +
                          " *\n\nPlease choose one (<Enter> to abort): ")
         << "answer '" << answer << "'";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(wentTo(), "");
     EXPECT_EQ(stack(), before);
   }
@@ -204,7 +204,7 @@ TEST_F(Stack, TargetThatIsGoneIsReportedAndTheMoveKept) {
   Result r = kel({"-"});
   EXPECT_EQ(r.out, "-> " + at("b") + "\n");
   EXPECT_EQ(r.err, "Kel: Cannot change to " + at("b") + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(wentTo(), "");
   EXPECT_EQ(stack(), file("2 1", {at("a"), at("b"), at("c")}));
 }

@@ -47,6 +47,20 @@ in_shell() {  # shell dir args...
   esac
 }
 
+# The status of `kel ARGS...` run through the function in SHELL, started in DIR.
+status_in() {  # shell dir args...
+  local sh=$1 dir=$2
+  shift 2
+  case $sh in
+    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; echo $?' \
+            "$share/kel.bash" "$dir" "$@" ;;
+    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; echo $?' \
+           "$share/kel.bash" "$dir" "$@" ;;
+    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; echo $status' \
+            "$share/kel.fish" "$dir" "$@" ;;
+  esac
+}
+
 names=("with space" "single'quote" 'double"quote' '$(touch pwned)' 'back\slash' '-leading dash'
        'semi;colon&amp' '`tick`' 'trail ')
 for name in "${names[@]}"; do mkdir -p "$world/tree/$name"; done
@@ -66,6 +80,12 @@ for sh in bash zsh fish; do
   check "$sh: kel with no argument goes home" "$KELHOME" "$(in_shell "$sh" "$world/tree")"
   check "$sh: a run that changes nothing stays" "$world/tree" "$(in_shell "$sh" "$world/tree" -v)"
   check "$sh: no match stays" "$world/tree" "$(in_shell "$sh" "$world/tree" nosuchdir)"
+  check "$sh: the status of a run that did its job" 0 "$(status_in "$sh" "$world" -c tree)"
+  check "$sh: the status of no match" 1 "$(status_in "$sh" "$world/tree" nosuchdir 2>/dev/null)"
+  check "$sh: the status of an unknown option" 2 "$(status_in "$sh" "$world/tree" -y)"
+  mkdir -p "$world/tree/doomed"
+  check "$sh: removing the shell's directory sends it up" "$world/tree" \
+    "$(in_shell "$sh" "$world/tree/doomed" -r .)"
   check "$sh: no temporary file is left" "" "$(leftovers)"
 done
 check "no name was run as a command" "" "$(ls "$world/tree" | grep -x pwned)"
