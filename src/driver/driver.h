@@ -4,7 +4,8 @@
 //   core    owned texts and name sets, the out-of-memory report, the platform seam
 //   driver  this run: start-up, the argument walk, the final search-choose-enter phase; paths
 //           and drives; the usage, version and licence texts
-//   match   wildcards, the tree-data search, bans, aliases, appending the current directory
+//   match   wildcards, the tree-data search, bans, aliases, appending the current directory,
+//           names for tab completion
 //   scan    the disk scanner; making and removing directories; rewriting tree-data files
 //   choose  choosing among matches or stack entries
 //   stack   the directory stack and its file
