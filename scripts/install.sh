@@ -29,6 +29,7 @@ if [ "$uninstall" -eq 1 ]; then
   dirs=()
   while IFS= read -r path; do
     case $path in
+      */../* | */./* | */.. | */.) echo "Kel: $path is not a plain path, left alone" >&2 ;;
       "$prefix"/) dirs+=("$prefix") ;;
       "$prefix"/*/) dirs+=("${path%/}") ;;
       "$prefix"/*) if [ -f "$path" ] || [ -L "$path" ]; then rm -f -- "$path"; fi ;;

@@ -42,12 +42,16 @@ check "the install says how to uninstall" "yes" \
 bash "$src/scripts/install.sh" "$prefix" >/dev/null 2>&1
 check "reinstall succeeds" 0 "$?"
 
-# A file of the user's own in a directory the install created stays, with its directory.
+# A file of the user's own in a directory the install created stays, with its directory, and
+# so does a file outside the prefix that a damaged manifest names.
 echo mine >"$prefix/share/kel/my-notes"
+echo outside >"$world/outside"
+echo "$prefix/../outside" >>"$prefix/share/kel/install-manifest.txt"
 bash "$src/scripts/install.sh" --uninstall "$prefix" >/dev/null 2>"$world/err"
 check "uninstall succeeds" 0 "$?"
-check "uninstall names what it left" "Kel: $prefix/share/kel is not empty, left in place" \
-  "$(cat "$world/err")"
+check "uninstall names what it left" "Kel: $prefix/../outside is not a plain path, left alone
+Kel: $prefix/share/kel is not empty, left in place" "$(cat "$world/err")"
+check "a file outside the prefix stays" outside "$(cat "$world/outside")"
 rm -f "$prefix/share/kel/my-notes"
 rmdir "$prefix/share/kel"
 bash "$src/scripts/install.sh" "$prefix" >/dev/null 2>&1
