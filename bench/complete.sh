@@ -20,26 +20,19 @@ sizes=("$@")
 
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
 
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 kel kel_gen_treedata >/dev/null
+source "$src/bench/lib.sh"
+build_tools
 kel=$build/kel
-mkdir -p "$out"
 unset KELGOFILE
 
 printf '%-9s %8s %10s %10s %7s %s\n' lines text "kel ms" "grep ms" ratio candidates
 for lines in "${sizes[@]}"; do
-  home=$out/home-$lines
-  mkdir -p "$home"
-  file=$home/treedata.kel
-  [ -s "$file" ] || "$build/kel_gen_treedata" "$lines" "$name" 5 >"$file"
-  export KELHOME=$home HOME=$home
+  use_index "$lines"
   csv=$out/complete-$lines.csv
   hyperfine -N --output=pipe --warmup 3 --runs 30 --export-csv "$csv" \
     --export-markdown "$out/complete-$lines.md" \
     "env KEL_COMPLETE=$text $kel" "grep -c -F $text $file" >&2
-  kel_ms=$(awk -F, 'NR == 2 {printf "%.1f", $2 * 1000}' "$csv")
-  grep_ms=$(awk -F, 'NR == 3 {printf "%.1f", $2 * 1000}' "$csv")
-  ratio=$(awk -F, 'NR == 2 {k = $2} NR == 3 {printf "%.2f", k / $2}' "$csv")
+  read -r kel_ms grep_ms ratio < <(ms_and_ratio "$csv")
   printf '%-9s %8s %10s %10s %7s %s\n' "$lines" "$text" "$kel_ms" "$grep_ms" "$ratio" \
     "$(KEL_COMPLETE=$text "$kel" | wc -l)"
 done

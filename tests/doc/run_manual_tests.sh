@@ -9,17 +9,7 @@ stage=$(cd "$1" && pwd -P)
 src=$(cd "$2" && pwd -P)
 page=$src/doc/kel.1
 txt=$stage/share/doc/kel/kel.txt
-passed=0
-failed=0
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../check.sh"
 
 check "groff renders without warnings" "" "$(groff -ww -man -z "$page" 2>&1)"
 if command -v man >/dev/null; then
@@ -28,7 +18,7 @@ if command -v man >/dev/null; then
   check "man kel finds the installed page" "$stage/share/man/man1/kel.1" \
     "$(MANPATH='' PATH="$stage/bin:/usr/bin:/bin" man -w kel 2>&1)"
 else
-  failed=$((failed + 1)); echo "FAIL: man is not installed"
+  fail "man is not installed"
 fi
 
 check "kel.txt is the page as plain text" "" \
@@ -61,5 +51,4 @@ manual_line=$("$stage/bin/kel" -v | tail -1)
 case $manual_line in /*/share/doc/kel/kel.txt) manual_line=ok ;; esac
 check "the version text ends with kel.txt's installed path" ok "$manual_line"
 
-echo "manual: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish manual

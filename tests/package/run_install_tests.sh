@@ -7,17 +7,7 @@
 set -u
 src=$(cd "$1" && pwd -P)
 export KEL_BUILD_DIR=$2
-passed=0
-failed=0
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../check.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-install-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -65,5 +55,4 @@ bash "$src/scripts/install.sh" "$world/new" >/dev/null 2>&1 &&
   bash "$src/scripts/install.sh" --uninstall "$world/new" >/dev/null 2>&1
 check "a created prefix goes again" "no" "$([ -e "$world/new" ] && echo yes || echo no)"
 
-echo "install: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish install

@@ -7,23 +7,13 @@
 set -u
 src=$(cd "$1" && pwd -P)
 build=$2
-passed=0
-failed=0
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
+source "$(dirname "$0")/../check.sh"
 
 deb=$(bash "$src/scripts/package.sh" "$build" | tail -1)
 if [ ! -f "$deb" ]; then
-  echo "FAIL: no package was built"
-  echo "package: $passed passed, 1 failed"
-  exit 1
+  fail "no package was built"
+  finish package
+  exit
 fi
 check "package name" "kel_3.1.1_amd64.deb" "$(basename "$deb")"
 
@@ -44,5 +34,4 @@ check "the program names the installed kel.txt" "/usr/share/doc/kel/kel.txt" \
 check "the service runs /usr/bin/kel" 'ExecStart="/usr/bin/kel" -s' \
   "$(grep '^ExecStart=' "$tree/usr/share/kel/kel-scan.service")"
 
-echo "package: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish package

@@ -8,8 +8,7 @@
 set -u
 stage=$(cd "$1" && pwd -P)
 share=$stage/share/kel
-passed=0
-failed=0
+source "$(dirname "$0")/../check.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-complete-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -20,15 +19,6 @@ mkdir -p "$KELHOME" "$world/tmp" "$world/xdg" "$world/tree/dotfiles" "$world/tre
   "$world/tree/here/subdir"
 printf '%s\n' "$world/tree/dotfiles" "$world/tree/Space name" "$world/tree/here" \
   >"$KELHOME/treedata.kel"
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
 
 send() { tmux -L "$server" send-keys "$@"; }
 # The last non-empty line of the screen.
@@ -89,14 +79,13 @@ complete_in() {  # shell
 }
 
 if ! command -v tmux >/dev/null; then
-  failed=$((failed + 1)); echo "FAIL: tmux is not installed"
+  fail "tmux is not installed"
 fi
 for sh in bash zsh fish; do
   if ! command -v "$sh" >/dev/null; then
-    failed=$((failed + 1)); echo "FAIL: $sh is not installed"; continue
+    fail "$sh is not installed"; continue
   fi
   command -v tmux >/dev/null && complete_in "$sh"
 done
 
-echo "completion: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish completion

@@ -8,8 +8,7 @@ set -u
 stage=$(cd "$1" && pwd -P)
 bin=$stage/bin
 share=$stage/share/kel
-passed=0
-failed=0
+source "$(dirname "$0")/../check.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-shell-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -20,46 +19,26 @@ export PATH=$bin:$PATH
 mkdir -p "$KELHOME" "$TMPDIR" "$world/tree"
 : > "$KELHOME/treedata.kel"
 
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-
 # The integration's own temporary files (shells keep files of their own in TMPDIR too).
 leftovers() { (cd "$TMPDIR" && ls -d kel.* 2>/dev/null); }
 
-# Runs `kel ARGS...` through the function in SHELL, started in DIR; prints the directory the
-# shell is in afterwards.
-in_shell() {  # shell dir args...
-  local sh=$1 dir=$2
-  shift 2
+# Runs `kel ARGS...` through the function in SHELL, started in DIR, then prints what SHOW
+# names: pwd (the directory the shell is in afterwards) or status (the function's status).
+kel_in() {  # shell dir show args...
+  local sh=$1 dir=$2 show=$3 after='pwd' fish_after='pwd'
+  shift 3
+  [ "$show" = status ] && after='echo $?' && fish_after='echo $status'
   case $sh in
-    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; pwd' \
+    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; '"$after" \
             "$share/kel.bash" "$dir" "$@" ;;
-    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; pwd' \
+    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; '"$after" \
            "$share/kel.bash" "$dir" "$@" ;;
-    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; pwd' \
+    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; '"$fish_after" \
             "$share/kel.fish" "$dir" "$@" ;;
   esac
 }
-
-# The status of `kel ARGS...` run through the function in SHELL, started in DIR.
-status_in() {  # shell dir args...
-  local sh=$1 dir=$2
-  shift 2
-  case $sh in
-    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; echo $?' \
-            "$share/kel.bash" "$dir" "$@" ;;
-    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; echo $?' \
-           "$share/kel.bash" "$dir" "$@" ;;
-    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; echo $status' \
-            "$share/kel.fish" "$dir" "$@" ;;
-  esac
-}
+in_shell() { kel_in "$1" "$2" pwd "${@:3}"; }     # shell dir args...
+status_in() { kel_in "$1" "$2" status "${@:3}"; } # shell dir args...
 
 names=("with space" "single'quote" 'double"quote' '$(touch pwned)' 'back\slash' '-leading dash'
        'semi;colon&amp' '`tick`' 'trail ')
@@ -67,7 +46,7 @@ for name in "${names[@]}"; do mkdir -p "$world/tree/$name"; done
 
 for sh in bash zsh fish; do
   if ! command -v "$sh" >/dev/null; then
-    failed=$((failed + 1)); echo "FAIL: $sh is not installed"; continue
+    fail "$sh is not installed"; continue
   fi
   for name in "${names[@]}"; do
     # A name that begins with a dash is given as a path, as with any command.
@@ -123,8 +102,7 @@ interrupt() {  # shell
 if command -v tmux >/dev/null; then
   for sh in bash zsh fish; do command -v "$sh" >/dev/null && interrupt "$sh"; done
 else
-  failed=$((failed + 1)); echo "FAIL: tmux is not installed"
+  fail "tmux is not installed"
 fi
 
-echo "shell: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish shell

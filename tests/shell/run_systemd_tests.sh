@@ -7,8 +7,7 @@
 set -u
 stage=$(cd "$1" && pwd -P)
 units=$stage/share/kel
-passed=0
-failed=0
+source "$(dirname "$0")/../check.sh"
 
 if ! command -v systemd-analyze >/dev/null; then
   echo "systemd: skipped, systemd-analyze is not installed"
@@ -20,15 +19,6 @@ world=$(cd "$world" && pwd -P)
 trap 'rm -rf "$world"' EXIT
 mkdir -m 700 "$world/run"
 mkdir -p "$world/home/work/project"
-
-check() {  # name expected actual
-  if [ "$2" == "$3" ]; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
 
 # verify reports problems on standard error, some with status 0 (a value it ignores); it also
 # checks that the command exists and that the Documentation= page is there.
@@ -52,5 +42,4 @@ check "the command rescans the home directory" \
   "$world/home,$world/home/work,$world/home/work/project," \
   "$(sort "$world/home/treedata.kel" | tr '\n' ,)"
 
-echo "systemd: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish systemd

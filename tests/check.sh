@@ -1,0 +1,25 @@
+# Shared by the shell-script tests: sourced, it gives check() and finish(), which count and
+# report in the form ctest and people read: "NAME: N passed, N failed".
+passed=0
+failed=0
+
+check() {  # name expected actual
+  if [ "$2" == "$3" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    printf 'FAIL: %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+
+# Counts a failure that no comparison shows.
+fail() {  # message
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+}
+
+# Prints the summary; the status is that of the whole script.
+finish() {  # name
+  echo "$1: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
