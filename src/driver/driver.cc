@@ -577,6 +577,8 @@ void complete(const std::string& typed) {
   std::string out;
   for (const auto& name :
        completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
+    // On the command line such a name would be an option.
+    if (name[0] == '-' || name[0] == '+' || name[0] == '=') continue;
     out += name;
     out += '\n';
   }

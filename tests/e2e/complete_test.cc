@@ -25,6 +25,11 @@ TEST_F(Completion, NamesFromTheIndexAndOptionsWithDescriptions) {
   EXPECT_EQ(kel({}, "", "", {{"KEL_COMPLETE", "+i"}}).out, "+i\tregard letter case\n");
 }
 
+TEST_F(Completion, NamesThatWouldBeOptionsAreLeftOut) {
+  writeFile(home() + "/treedata.kel", "/a/-notes\n/a/+plus\n/a/=eq\n/a/notes\n");
+  EXPECT_EQ(kel({}, "", "", {{"KEL_COMPLETE", ""}}).out, "notes\n");
+}
+
 TEST_F(Completion, ChangesNothing) {
   // No index is built, no directory handed over, no stack written, the arguments ignored.
   Result r = kel({"-s", "-l"}, "alias\n", "", {{"KEL_COMPLETE", ""}});
