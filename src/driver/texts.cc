@@ -1,9 +1,8 @@
 #include "driver/texts.h"
 
-#include <curses.h>
-
 #include <cstdio>
 
+#include "core/terminal.h"
 #include "driver/licence_text.h"
 
 namespace kel {
@@ -103,7 +102,7 @@ void printVersion() {
   std::printf("kel %s (%s) - Kelroam\n", kVersion, kVersionDate);
   std::fputs("Chdir for Dos and Unix.\n\n", stdout);
   std::printf("Linux %d bit version.\n", buildBits());
-  std::printf("Interface: ncurses %d.%d\n", NCURSES_VERSION_MAJOR, NCURSES_VERSION_MINOR);
+  std::printf("Interface: %s\n", cursesVersion().c_str());
   std::fputs("See also file kel.txt\n\n", stdout);
   std::fputs("The manual (also: man kel) is installed as:\n", stdout);
   std::printf("%s\n", kManualText);

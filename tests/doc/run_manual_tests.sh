@@ -9,7 +9,7 @@ stage=$(cd "$1" && pwd -P)
 src=$(cd "$2" && pwd -P)
 page=$src/doc/kel.1
 txt=$stage/share/doc/kel/kel.txt
-source "$(dirname "$0")/../check.sh"
+source "$(dirname "$0")/../checks.sh"
 
 check "groff renders without warnings" "" "$(groff -ww -man -z "$page" 2>&1)"
 if command -v man >/dev/null; then
@@ -51,4 +51,4 @@ manual_line=$("$stage/bin/kel" -v | tail -1)
 case $manual_line in /*/share/doc/kel/kel.txt) manual_line=ok ;; esac
 check "the version text ends with kel.txt's installed path" ok "$manual_line"
 
-finish manual
+report manual

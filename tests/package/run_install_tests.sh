@@ -7,7 +7,7 @@
 set -u
 src=$(cd "$1" && pwd -P)
 export KEL_BUILD_DIR=$2
-source "$(dirname "$0")/../check.sh"
+source "$(dirname "$0")/../checks.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-install-XXXXXX")
 world=$(cd "$world" && pwd -P)
@@ -55,4 +55,4 @@ bash "$src/scripts/install.sh" "$world/new" >/dev/null 2>&1 &&
   bash "$src/scripts/install.sh" --uninstall "$world/new" >/dev/null 2>&1
 check "a created prefix goes again" "no" "$([ -e "$world/new" ] && echo yes || echo no)"
 
-finish install
+report install

@@ -7,12 +7,12 @@
 set -u
 src=$(cd "$1" && pwd -P)
 build=$2
-source "$(dirname "$0")/../check.sh"
+source "$(dirname "$0")/../checks.sh"
 
 deb=$(bash "$src/scripts/package.sh" "$build" | tail -1)
 if [ ! -f "$deb" ]; then
   fail "no package was built"
-  finish package
+  report package
   exit
 fi
 check "package name" "kel_3.1.1_amd64.deb" "$(basename "$deb")"
@@ -34,4 +34,4 @@ check "the program names the installed kel.txt" "/usr/share/doc/kel/kel.txt" \
 check "the service runs /usr/bin/kel" 'ExecStart="/usr/bin/kel" -s' \
   "$(grep '^ExecStart=' "$tree/usr/share/kel/kel-scan.service")"
 
-finish package
+report package

@@ -8,21 +8,21 @@
 set -u
 stage=$(cd "$1" && pwd -P)
 share=$stage/share/kel
-source "$(dirname "$0")/../check.sh"
+source "$(dirname "$0")/../checks.sh"
 
 world=$(mktemp -d "${TMPDIR:-/tmp}/kel-complete-XXXXXX")
 world=$(cd "$world" && pwd -P)
-server=kel-complete-$$
-trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$world"' EXIT
+sock=$world/tmux.sock
+trap 'tmux -S "$sock" kill-server 2>/dev/null; rm -rf "$world"' EXIT
 export KELHOME=$world/home
 mkdir -p "$KELHOME" "$world/tmp" "$world/xdg" "$world/tree/dotfiles" "$world/tree/Space name" \
   "$world/tree/here/subdir"
 printf '%s\n' "$world/tree/dotfiles" "$world/tree/Space name" "$world/tree/here" \
   >"$KELHOME/treedata.kel"
 
-send() { tmux -L "$server" send-keys "$@"; }
+send() { tmux -S "$sock" send-keys "$@"; }
 # The last non-empty line of the screen.
-last_line() { tmux -L "$server" capture-pane -p | sed '/^[[:space:]]*$/d' | tail -1; }
+last_line() { tmux -S "$sock" capture-pane -p | sed '/^[[:space:]]*$/d' | tail -1; }
 # Waits up to 5 s for the screen's last line to end with TEXT; prints that line.
 wait_line() {  # text
   local line
@@ -44,8 +44,8 @@ complete_in() {  # shell
     fish) start="fish --no-config -i"; file=$share/kel.fish
           setup="; set -g fish_autosuggestion_enabled 0" ;;
   esac
-  tmux -L "$server" kill-server 2>/dev/null
-  tmux -L "$server" -f /dev/null new-session -d -x 150 -y 30 \
+  tmux -S "$sock" kill-server 2>/dev/null
+  tmux -S "$sock" -f /dev/null new-session -d -x 150 -y 30 \
     "env -u TMUX HOME='$world' XDG_CONFIG_HOME='$world/xdg' XDG_DATA_HOME='$world/xdg' \
      KELHOME='$KELHOME' TMPDIR='$world/tmp' PATH='$stage/bin:$PATH' PS1='$ ' $start"
   send "source '$file'${setup-}; cd '$world/tree/here'" Enter
@@ -75,7 +75,7 @@ complete_in() {  # shell
   wait_file "$world/pwd"
   check "$sh: kel spa<Tab><Enter> enters the directory" "$world/tree/Space name" \
     "$(cat "$world/pwd" 2>/dev/null)"
-  tmux -L "$server" kill-server 2>/dev/null
+  tmux -S "$sock" kill-server 2>/dev/null
 }
 
 if ! command -v tmux >/dev/null; then
@@ -88,4 +88,4 @@ for sh in bash zsh fish; do
   command -v tmux >/dev/null && complete_in "$sh"
 done
 
-finish completion
+report completion

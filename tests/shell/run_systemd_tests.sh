@@ -7,7 +7,7 @@
 set -u
 stage=$(cd "$1" && pwd -P)
 units=$stage/share/kel
-source "$(dirname "$0")/../check.sh"
+source "$(dirname "$0")/../checks.sh"
 
 if ! command -v systemd-analyze >/dev/null; then
   echo "systemd: skipped, systemd-analyze is not installed"
@@ -42,4 +42,4 @@ check "the command rescans the home directory" \
   "$world/home,$world/home/work,$world/home/work/project," \
   "$(sort "$world/home/treedata.kel" | tr '\n' ,)"
 
-finish systemd
+report systemd

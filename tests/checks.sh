@@ -1,5 +1,4 @@
-# Shared by the shell-script tests: sourced, it gives check() and finish(), which count and
-# report in the form ctest and people read: "NAME: N passed, N failed".
+# Shared by the shell-script tests: counts checks and reports the failed ones.
 passed=0
 failed=0
 
@@ -18,8 +17,8 @@ fail() {  # message
   echo "FAIL: $1"
 }
 
-# Prints the summary; the status is that of the whole script.
-finish() {  # name
+# Prints the tally under `name`; the status says whether every check passed.
+report() {  # name
   echo "$1: $passed passed, $failed failed"
   [ "$failed" -eq 0 ]
 }
