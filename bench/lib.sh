@@ -18,7 +18,7 @@ use_index() {  # lines
   export KELHOME=$home HOME=$home
 }
 
-# Milliseconds of the first and second command of a hyperfine CSV, and their ratio.
+# Median milliseconds of the first and second command of a hyperfine CSV, and their ratio.
 ms_and_ratio() {  # csv
-  awk -F, 'NR == 2 {k = $2} NR == 3 {printf "%.1f %.1f %.2f\n", k * 1000, $2 * 1000, k / $2}' "$1"
+  awk -F, 'NR == 2 {k = $4} NR == 3 {printf "%.1f %.1f %.2f\n", k * 1000, $4 * 1000, k / $4}' "$1"
 }
