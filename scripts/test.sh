@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev tmux bash zsh fish
+need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev tmux bash zsh fish man-db dpkg-dev
 jobs=$(nproc)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -11,6 +11,12 @@ check() {  # name expected actual
   fi
 }
 
+# Counts a failure that no comparison shows.
+fail() {  # message
+  failed=$((failed + 1))
+  echo "FAIL: $1"
+}
+
 # Prints the tally under `name`; the status says whether every check passed.
 report() {  # name
   echo "$1: $passed passed, $failed failed"

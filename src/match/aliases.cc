@@ -1,6 +1,7 @@
 #include "match/aliases.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "core/linereader.h"
@@ -30,11 +31,11 @@ void skipRestOfLine(LineReader& in) {
 
 }  // namespace
 
-void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
-                   nameset* wildList, bool quiet, bool wildOnly) {
-  const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
+bool forEachAlias(
+    const std::string& aliasFileName,
+    const std::function<void(const std::string& alias, const std::string& path)>& fn) {
   auto file = sys().openRead(aliasFileName);
-  if (!file) return;
+  if (!file) return false;
   LineReader in(std::move(file));
   std::string alias;
   std::string path;
@@ -55,12 +56,21 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
       skipRestOfLine(in);
       continue;
     }
-    if (alias.size() > kAliasMax || !usablePath(path) || alias != key) continue;
-    nameset* target = wildOnly ? wildList : perfectList;
-    if (inNameset(path, target)) continue;
+    if (alias.size() > kAliasMax || !usablePath(path)) continue;
+    fn(alias, path);
+  }
+  return true;
+}
+
+void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
+                   nameset* wildList, bool quiet, bool wildOnly) {
+  const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
+  nameset* target = wildOnly ? wildList : perfectList;
+  forEachAlias(aliasFileName, [&](const std::string& alias, const std::string& path) {
+    if (alias != key || inNameset(path, target)) return;
     if (!quiet) std::printf("%s\n", path.c_str());
     addToNamesetArray(path, target);
-  }
+  });
 }
 
 std::optional<std::string> currentPathLine(bool useHome) {
@@ -78,13 +88,13 @@ std::optional<std::string> currentPathLine(bool useHome) {
   return std::nullopt;
 }
 
-void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
   auto path = currentPathLine(useHome);
-  if (!path) return;
+  if (!path) return false;
   auto out = sys().openAppend(fileName);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
-    return;
+    return false;
   }
   std::vector<std::string> lines{*path};
   if (parents) {
@@ -102,10 +112,11 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
   ok = out->commit() && ok;
   if (!ok) {
     std::fprintf(stderr, "Kel: error writing file %s\n", fileName.c_str());
-    return;
+    return false;
   }
   for (const auto& line : lines)
     std::printf("Kel: %s added to file %s\n", line.c_str(), fileName.c_str());
+  return true;
 }
 
 }  // namespace kel

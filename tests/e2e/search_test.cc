@@ -54,7 +54,7 @@ TEST_F(Search, NoMatchSaysSoAndGoesNowhere) {
   Result r = kel({"nothere"});
   EXPECT_EQ(r.out, noMatch("nothere"));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(wentTo(), "");
 }
 

@@ -182,7 +182,7 @@ TEST_F(Stack, CancelledChoiceEndsTheRunAtOnce) {
                          " *\n\nPlease choose one (<Enter> to abort): ")
         << "answer '" << answer << "'";
     EXPECT_EQ(r.err, kNoScreen);
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(wentTo(), "");
     EXPECT_EQ(stack(), before);
   }
@@ -206,7 +206,7 @@ TEST_F(Stack, TargetThatIsGoneIsReportedAndTheMoveKept) {
   Result r = kel({"-"});
   EXPECT_EQ(r.out, "-> " + at("b") + "\n");
   EXPECT_EQ(r.err, "Kel: Cannot change to " + at("b") + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(wentTo(), "");
   EXPECT_EQ(stack(), file("2 1", {at("a"), at("b"), at("c")}));
 }

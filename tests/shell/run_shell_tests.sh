@@ -24,20 +24,23 @@ mkdir -p "$KELHOME" "$TMPDIR" "$world/tree"
 # The integration's own temporary files (shells keep files of their own in TMPDIR too).
 leftovers() { (cd "$TMPDIR" && ls -d kel.* 2>/dev/null); }
 
-# Runs `kel ARGS...` through the function in SHELL, started in DIR; prints the directory the
-# shell is in afterwards.
-in_shell() {  # shell dir args...
-  local sh=$1 dir=$2
-  shift 2
+# Runs `kel ARGS...` through the function in SHELL, started in DIR, then prints what SHOW
+# names: pwd (the directory the shell is in afterwards) or status (the function's status).
+kel_in() {  # shell dir show args...
+  local sh=$1 dir=$2 show=$3 after='pwd' fish_after='pwd'
+  shift 3
+  [ "$show" = status ] && after='echo $?' && fish_after='echo $status'
   case $sh in
-    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; pwd' \
+    bash) bash --norc --noprofile -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; '"$after" \
             "$share/kel.bash" "$dir" "$@" ;;
-    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; pwd' \
+    zsh) zsh -f -c 'source "$0"; cd -- "$1" || exit; shift; kel "$@" >/dev/null; '"$after" \
            "$share/kel.bash" "$dir" "$@" ;;
-    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; pwd' \
+    fish) fish --no-config -c 'source $argv[1]; cd -- $argv[2]; or exit; kel $argv[3..-1] >/dev/null; '"$fish_after" \
             "$share/kel.fish" "$dir" "$@" ;;
   esac
 }
+in_shell() { kel_in "$1" "$2" pwd "${@:3}"; }     # shell dir args...
+status_in() { kel_in "$1" "$2" status "${@:3}"; } # shell dir args...
 
 names=("with space" "single'quote" 'double"quote' '$(touch pwned)' 'back\slash' '-leading dash'
        'semi;colon&amp' '`tick`' 'trail ')
@@ -45,7 +48,7 @@ for name in "${names[@]}"; do mkdir -p "$world/tree/$name"; done
 
 for sh in bash zsh fish; do
   if ! command -v "$sh" >/dev/null; then
-    failed=$((failed + 1)); echo "FAIL: $sh is not installed"; continue
+    fail "$sh is not installed"; continue
   fi
   for name in "${names[@]}"; do
     # A name that begins with a dash is given as a path, as with any command.
@@ -58,6 +61,12 @@ for sh in bash zsh fish; do
   check "$sh: kel with no argument goes home" "$KELHOME" "$(in_shell "$sh" "$world/tree")"
   check "$sh: a run that changes nothing stays" "$world/tree" "$(in_shell "$sh" "$world/tree" -v)"
   check "$sh: no match stays" "$world/tree" "$(in_shell "$sh" "$world/tree" nosuchdir)"
+  check "$sh: the status of a run that did its job" 0 "$(status_in "$sh" "$world" -c tree)"
+  check "$sh: the status of no match" 1 "$(status_in "$sh" "$world/tree" nosuchdir 2>/dev/null)"
+  check "$sh: the status of an unknown option" 2 "$(status_in "$sh" "$world/tree" -y)"
+  mkdir -p "$world/tree/doomed"
+  check "$sh: removing the shell's directory sends it up" "$world/tree" \
+    "$(in_shell "$sh" "$world/tree/doomed" -r .)"
   check "$sh: no temporary file is left" "" "$(leftovers)"
 done
 check "no name was run as a command" "" "$(ls "$world/tree" | grep -x pwned)"
@@ -130,7 +139,7 @@ if command -v tmux >/dev/null; then
     full_screen "$sh"
   done
 else
-  failed=$((failed + 1)); echo "FAIL: tmux is not installed"
+  fail "tmux is not installed"
 fi
 
 report shell

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/linereader.h"
-#include "core/paths.h"
 #include "core/platform.h"
 #include "match/wildcard.h"
 #include "test_util.h"
@@ -384,36 +383,18 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
   }
 }
 
-// The block reader behind readPathFile keeps the line rule of readLine: lines cut at 1023
-// characters with a message each time, carriage returns dropped, empty lines left out.
-TEST_F(TreeData, PathFileReaderAgreesWithLineByLineReading) {
-  // Lines around the limit, without carriage returns (seed 0) and with them (seed 1).
-  auto edges = [](bool cr) {
-    std::string out;
-    for (size_t n : {1022u, 1023u, 1024u, 2046u, 2047u})
-      out += "/" + std::string(n - 1, 'e') + (cr ? "\r\n" : "\n");
-    return out + "/" + std::string(1022, 'l');  // 1023 characters, no line feed at the end
-  };
-  for (uint32_t seed : {0u, 1u, 3u, 4u}) {
-    const std::string file = write("awkward.kel", seed < 2 ? edges(seed == 1) : awkwardFile(seed));
-    nameset fast;
-    ::testing::internal::CaptureStderr();
-    readPathFile(file, &fast);
-    const std::string fastErr = ::testing::internal::GetCapturedStderr();
-    nameset plain;
-    ::testing::internal::CaptureStderr();
-    LineReader in(sys().openRead(file));
-    std::string line;
-    while (!in.eof()) {
-      if (readLine(line, DD_MAXDIR, in) < 1) continue;
-      kel_fixpath(line, DD_MAXDIR);
-      addToNamesetArray(line, &plain);
-    }
-    const std::string plainErr = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(pathsOf(fast), pathsOf(plain)) << "seed " << seed;
-    EXPECT_EQ(fastErr, plainErr) << "seed " << seed;
-    EXPECT_FALSE(fastErr.empty());
-  }
+// The lines of a path file as the tree reads them: empty ones left out, each cleaned and cut at
+// a NUL byte, a line past the limit split with a message.
+TEST_F(TreeData, PathLinesAreTheCleanedNonEmptyLines) {
+  const std::string file = write("paths.kel", std::string("C:/x\n\n/a//b/\r\n./c\n/n\0ul\n", 24) +
+                                                  "/" + std::string(1030, 'l'));
+  std::vector<std::string> lines;
+  ::testing::internal::CaptureStderr();
+  forEachPathLine(file, [&lines](std::string& line) { lines.push_back(line); });
+  forEachPathLine(dir_ + "/missing", [&lines](std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Kel: error: line too long ( > 1023). Fix: increase DD_MAXDIR.\n");
+  EXPECT_EQ(lines, (Paths{"c:/x", "/a/b", "./c", "/n", "/" + std::string(1022, 'l'), "llllllll"}));
 }
 
 TEST(PathLists, BansCoverADirectoryAndEverythingBelowIt) {
