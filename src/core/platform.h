@@ -1,13 +1,12 @@
 // The one seam between kel and the operating system.
 //
 // Every call kel makes to the file system, the environment or the current directory goes through
-// `sys()`, the Platform in force. The real one is PosixPlatform; tests install another (a drive
-// table, a fault-injecting wrapper) with ScopedPlatform. Failures come back as values; the caller
+// `sys()`, the Platform in force. The real one is PosixPlatform; tests install another (one with
+// drives, a fault-injecting wrapper) with ScopedPlatform. Failures come back as values; the caller
 // owns the message.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,9 +66,9 @@ class Platform {
   virtual int chdir(const std::string& path) = 0;
   // Current drive number (0 for a:), or -1 when there is none.
   virtual int getdisk() = 0;
-  // Makes drive `drive` current when the drive table has it; otherwise nothing.
+  // Makes drive `drive` current when it exists; otherwise nothing.
   virtual void setdisk(int drive) = 0;
-  // Whether the drive table has drive `drive`.
+  // Whether drive `drive` exists.
   virtual bool hasDrive(int drive) = 0;
   // Whether "\" separates path components as "/" does.
   virtual bool backslashIsSeparator() = 0;
@@ -123,17 +122,10 @@ class ScopedPlatform {
   Platform* previous_;
 };
 
-// Drive letter (0 for a:) to the real directory that serves as that drive's root.
-using DriveTable = std::map<int, std::string>;
-
-// The real platform. On Linux the drive table is empty: no drive can be made current and paths
-// never carry a drive. Tests may give it a table to make drives out of real directories; with
-// `dosSeparators` a backslash also separates components.
+// The real platform. Linux has no drives: no drive can be made current, paths never carry one,
+// and a backslash is an ordinary character of a name.
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() = default;
-  PosixPlatform(DriveTable drives, bool dosSeparators);
-
   std::optional<std::string> getenv(const char* name) override;
   std::optional<std::string> getcwd() override;
   int chdir(const std::string& path) override;
@@ -153,14 +145,6 @@ class PosixPlatform : public Platform {
   std::unique_ptr<InputFile> openRead(const std::string& path) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path) override;
-
- private:
-  // The real path for a kel path: a known drive prefix is replaced by its root.
-  std::string real(const std::string& path) const;
-
-  DriveTable drives_;
-  bool dosSeparators_ = false;
-  int currentDrive_ = -1;
 };
 
 }  // namespace kel

@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "core/interrupt.h"
-#include "core/paths.h"
 #include "core/platform.h"
 
 namespace kel {
@@ -22,10 +21,6 @@ PosixPlatform& defaultPlatform() {
 }
 
 Platform* current = nullptr;
-
-int driveNumber(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
-}
 
 // Closes a descriptor on every way out.
 class Fd {
@@ -266,24 +261,6 @@ Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
 ScopedPlatform::ScopedPlatform(Platform& p) : previous_(current) { current = &p; }
 ScopedPlatform::~ScopedPlatform() { current = previous_; }
 
-PosixPlatform::PosixPlatform(DriveTable drives, bool dosSeparators)
-    : drives_(std::move(drives)), dosSeparators_(dosSeparators) {}
-
-std::string PosixPlatform::real(const std::string& path) const {
-  if (drives_.empty()) return path;
-  if (hasDrivePrefix(path)) {
-    auto it = drives_.find(driveNumber(path[0]));
-    if (it == drives_.end()) return path;
-    std::string rest = path.substr(2);
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    return it->second + (rest == "/" ? "" : rest);
-  }
-  if (!path.empty() && path[0] == '/' && currentDrive_ >= 0) {
-    return drives_.at(currentDrive_) + (path == "/" ? "" : path);
-  }
-  return path;
-}
-
 std::optional<std::string> PosixPlatform::getenv(const char* name) {
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
@@ -294,49 +271,24 @@ std::optional<std::string> PosixPlatform::getcwd() {
   std::string buf(PATH_MAX, '\0');
   if (::getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
   buf.resize(std::strlen(buf.c_str()));
-  if (currentDrive_ >= 0) {
-    const std::string& root = drives_.at(currentDrive_);
-    if (buf.compare(0, root.size(), root) == 0 &&
-        (buf.size() == root.size() || buf[root.size()] == '/')) {
-      std::string rest = buf.substr(root.size());
-      return std::string(1, static_cast<char>('a' + currentDrive_)) + ":" +
-             (rest.empty() ? "/" : rest);
-    }
-  }
   return buf;
 }
 
-int PosixPlatform::chdir(const std::string& path) {
-  if (hasDrivePrefix(path)) {
-    auto it = drives_.find(driveNumber(path[0]));
-    if (it != drives_.end()) {
-      currentDrive_ = it->first;
-      if (path.size() == 2) return ::chdir(it->second.c_str());
-    }
-  }
-  return ::chdir(real(path).c_str());
-}
+int PosixPlatform::chdir(const std::string& path) { return ::chdir(path.c_str()); }
 
-int PosixPlatform::getdisk() { return currentDrive_; }
+int PosixPlatform::getdisk() { return -1; }
 
-void PosixPlatform::setdisk(int drive) {
-  auto it = drives_.find(drive);
-  if (it == drives_.end()) return;
-  if (currentDrive_ != drive) {
-    currentDrive_ = drive;
-    if (::chdir(it->second.c_str()) != 0) return;
-  }
-}
+void PosixPlatform::setdisk(int) {}
 
-bool PosixPlatform::hasDrive(int drive) { return drives_.count(drive) != 0; }
+bool PosixPlatform::hasDrive(int) { return false; }
 
-bool PosixPlatform::backslashIsSeparator() { return dosSeparators_; }
+bool PosixPlatform::backslashIsSeparator() { return false; }
 
-int PosixPlatform::mkdir(const std::string& path) { return ::mkdir(real(path).c_str(), 0777); }
+int PosixPlatform::mkdir(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
 
-int PosixPlatform::rmdir(const std::string& path) { return ::rmdir(real(path).c_str()); }
+int PosixPlatform::rmdir(const std::string& path) { return ::rmdir(path.c_str()); }
 
-int PosixPlatform::remove(const std::string& path) { return ::unlink(real(path).c_str()); }
+int PosixPlatform::remove(const std::string& path) { return ::unlink(path.c_str()); }
 
 static PathKind kindOf(int rc, const struct stat& st) {
   if (rc != 0) return PathKind::Missing;
@@ -345,25 +297,25 @@ static PathKind kindOf(int rc, const struct stat& st) {
 
 PathKind PosixPlatform::stat(const std::string& path) {
   struct stat st;
-  int rc = ::stat(real(path).c_str(), &st);
+  int rc = ::stat(path.c_str(), &st);
   return kindOf(rc, st);
 }
 
 PathKind PosixPlatform::lstat(const std::string& path) {
   struct stat st;
-  int rc = ::lstat(real(path).c_str(), &st);
+  int rc = ::lstat(path.c_str(), &st);
   return kindOf(rc, st);
 }
 
 bool PosixPlatform::canOpenDir(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
 
 std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Fd dir(fd);
   return entriesOf(dir.get());
@@ -373,7 +325,7 @@ std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& p
 // subdirectory names of each directory on the current path, one shared entry buffer.
 bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) {
   constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int startFd = ::open(real(start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int startFd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (startFd < 0) return false;
   std::string path = start;
   std::string names;
@@ -416,14 +368,14 @@ bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) 
 }
 
 bool PosixPlatform::removeContents(const std::string& dir, const RemoveFailure& failed) {
-  int fd = ::open(real(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   removeContentsAt(fd, failed);
   return true;
 }
 
 std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -434,13 +386,13 @@ std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path) {
 }
 
 std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return std::make_unique<AppendFile>(fd);
 }
 
 std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path) {
-  std::string target = replacementTarget(real(path));
+  std::string target = replacementTarget(path);
   std::string dir = directoryOf(target);
   std::string base =
       target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
