@@ -8,6 +8,7 @@
 #include <string>
 
 #include "choose/console.h"
+#include "core/datafile.h"
 #include "core/interrupt.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -55,6 +56,10 @@ struct Run {
   std::string stackTarget;
   std::string dirName;
   std::string targetDir;
+  // KELGOFILE as given ("" when unset), and made absolute at start-up: nullopt when it is
+  // relative to a current directory that cannot be named.
+  std::string goFile;
+  std::optional<std::string> goFilePath;
 
   std::unique_ptr<nameset> perfectList = namesetNew();
   std::unique_ptr<nameset> wildList = namesetNew();
@@ -65,12 +70,18 @@ struct Run {
   std::unique_ptr<KelStack> stack = KelStackNew(10);
 };
 
-// A path argument as a path buffer holds it: at most DD_MAXDIR - 1 characters.
-std::string fitted(std::string_view s) { return std::string(s.substr(0, kMaxPathLength)); }
+// Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
+bool fits(const std::string& path) {
+  if (path.size() <= kMaxPathLength) return true;
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n", path.c_str(),
+               kMaxPathLength);
+  return false;
+}
 
+// `s` cleaned, whatever its length.
 std::string cleaned(std::string_view s) {
-  std::string path = fitted(s);
-  kel_fixpath(path);
+  std::string path(s);
+  kel_fixpath(path, path.size() + 2);
   return path;
 }
 
@@ -83,7 +94,8 @@ void startUp(Run& r) {
   auto home = sys().getenv("KELHOME");
   if (!home) home = sys().getenv("HOME");
   r.useHome = home.has_value();
-  r.homeDir = r.useHome ? cleaned(*home) : "/";
+  r.homeDir = r.useHome ? home->substr(0, kMaxPathLength) : "/";
+  kel_fixpath(r.homeDir);
   r.treeFile = inDirectory(r.homeDir, "treedata.kel");
   r.extraFile = inDirectory(r.homeDir, "extra.kel");
   r.banFile = inDirectory(r.homeDir, "ban.kel");
@@ -93,20 +105,29 @@ void startUp(Run& r) {
                 : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
                                             : "/stack.kel";
   r.scanRoot = r.homeDir;
-  // The shell's hand-off file stays empty when the run is interrupted; it goes then too.
-  if (auto goFile = sys().getenv("KELGOFILE")) removeEmptyFileOnInterrupt(*goFile);
+  // The hand-off file is named before any change of directory can change what a relative name
+  // means. It stays empty when the run is interrupted; it goes then too.
+  r.goFile = sys().getenv("KELGOFILE").value_or("");
+  if (!r.goFile.empty()) {
+    r.goFilePath = r.goFile;
+    if (r.goFile.front() != '/') {
+      auto cwd = sys().getcwd();
+      r.goFilePath = cwd ? std::optional(inDirectory(*cwd, r.goFile.c_str())) : std::nullopt;
+    }
+    if (r.goFilePath) removeEmptyFileOnInterrupt(*r.goFilePath);
+  }
   readPathFile(r.banFile, r.banList.get());
 }
 
 // Hands the final directory to the calling shell through the file named by KELGOFILE.
-void handOff() {
-  auto goFile = sys().getenv("KELGOFILE");
-  if (!goFile || goFile->empty()) return;
+void handOff(const Run& r) {
+  if (r.goFile.empty()) return;
   auto cwd = sys().getcwd();
   if (!cwd) return;
-  auto out = sys().openReplace(*goFile);
+  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit())
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", goFile->c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 r.goFilePath.value_or(r.goFile).c_str());
 }
 
 void printArrow(const Run& r) {
@@ -160,7 +181,7 @@ void recordNewDirectory(Run& r) {
     rememberDirectory(r);
     saveStack(r);
   }
-  handOff();
+  handOff(r);
 }
 
 void appendCurrentPath(Run& r, const std::string& file, bool parents) {
@@ -197,7 +218,7 @@ void searchAll(Run& r) {
                  r.banList.get(), relative, r.quiet, r.wildOnly);
   };
   if (r.useDefaultTree) search(r.treeFile, false);
-  if (sys().openRead(r.extraFile)) search(r.extraFile, false);
+  if (openDataFile(r.extraFile)) search(r.extraFile, false);
   for (const auto& file : r.extraTreeFiles->array)
     if (file) search(*file, false);
   for (const auto& file : r.relativeTreeFiles->array)
@@ -218,7 +239,7 @@ void aliasEntry(Run& r) {
   std::fflush(stdout);
   auto alias = readAnswer(255);
   if (!alias || alias->empty()) return;
-  auto out = sys().openAppend(r.aliasFile);
+  auto out = appendDataFile(r.aliasFile);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
     return;
@@ -236,8 +257,17 @@ void aliasEntry(Run& r) {
   std::printf("Kel: %s added to aliasfile %s\n", dir->c_str(), r.aliasFile.c_str());
 }
 
+// Options whose value is a path.
+bool takesPath(const std::string& prev) {
+  for (const char* option :
+       {"-f", "+f", "-n", "+n", "-S", "+S", "-A", "-E", "-m", "-M", "-r", "-rmtree"})
+    if (prev == option) return true;
+  return prev.compare(0, 2, "-x") == 0;
+}
+
 // A bare argument: what it is depends on the argument just before it.
 void bareArgument(Run& r, const std::string& prev, const char* arg) {
+  if (takesPath(prev) && !fits(arg)) return;
   if (prev == "-f" || prev == "+f") {
     if (prev == "-f") r.useDefaultTree = false;
     addToNamesetArray(arg, r.extraTreeFiles.get());
@@ -252,7 +282,8 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     std::string file = cleaned(arg);
     changeDisk(file, r.useHome);
     if (sys().canOpenDir(file)) {
-      file = fitted(inDirectory(file, "rtdata.kel"));
+      file = inDirectory(file, "rtdata.kel");
+      if (!fits(file)) return;
       kel_fixpath(file);
     }
     addToNamesetArray(file, r.relativeTreeFiles.get());
@@ -262,22 +293,21 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
   } else if (prev == "-z") {
     if (!r.stackRead) r.stack->maxsize = textToInt(arg);
   } else if (prev == "-S" || prev == "-A") {
-    r.scanRoot = fitted(arg);
+    r.scanRoot = arg;
     scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A");
   } else if (prev == "+S") {
-    r.scanRoot = fitted(arg);
-    std::string dir = fitted(arg);
-    const size_t room = kMaxPathLength - std::strlen("/rtdata.kel");
-    if (dir.size() > room) dir.resize(room);
-    r.treeFile = dir + "/rtdata.kel";
+    const std::string file = std::string(arg) + "/rtdata.kel";
+    if (!fits(file)) return;
+    r.scanRoot = arg;
+    r.treeFile = file;
     scanInto(r, r.scanRoot, r.treeFile, true, false);
   } else if (prev == "-E") {
-    r.scanRoot = fitted(arg);
+    r.scanRoot = arg;
     scanInto(r, r.scanRoot, r.extraFile, false, true);
   } else if (prev == "-m" || prev == "-M") {
-    makeDirectory(r, fitted(arg));
+    makeDirectory(r, arg);
   } else if (prev == "-r" || prev == "-rmtree") {
-    removeDirectory(r, fitted(arg), prev == "-rmtree");
+    removeDirectory(r, arg, prev == "-rmtree");
   } else {
     r.dirName = cleaned(arg);
   }
@@ -435,7 +465,7 @@ void finalPhase(Run& r) {
     changeDisk(r.targetDir, r.useHome);
     bool entered = changeTo(r.targetDir);
     saveStack(r);
-    if (entered) handOff();
+    if (entered) handOff(r);
     return;
   }
   if (r.directCd && !r.dirName.empty() && sys().canOpenDir(r.dirName)) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/datafile.h"
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -33,7 +34,7 @@ void skipRestOfLine(LineReader& in) {
 void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
                    nameset* wildList, bool quiet, bool wildOnly) {
   const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
-  auto file = sys().openRead(aliasFileName);
+  auto file = openDataFile(aliasFileName);
   if (!file) return;
   LineReader in(std::move(file));
   std::string alias;
@@ -81,7 +82,7 @@ std::optional<std::string> currentPathLine(bool useHome) {
 void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
   auto path = currentPathLine(useHome);
   if (!path) return;
-  auto out = sys().openAppend(fileName);
+  auto out = appendDataFile(fileName);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
     return;

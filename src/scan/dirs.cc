@@ -36,6 +36,28 @@ bool confirmRemoval(const std::string& path) {
   }
 }
 
+// Removes everything inside `dir`: its files (and links, as entries) first, then each
+// subdirectory's contents and the subdirectory itself, reporting each entry that stays.
+void removeTreeAt(DirHandle& dir) {
+  auto entries = dir.entries();
+  if (!entries) return;
+  for (const auto& e : *entries) {
+    if (!e.isDir && dir.removeFile(e.name) != 0)
+      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", e.name.c_str());
+  }
+  for (const auto& e : *entries) {
+    if (!e.isDir) continue;
+    auto child = dir.openDir(e.name);
+    std::optional<FileId> id;
+    if (child) {
+      removeTreeAt(*child);
+      id = child->id();
+    }
+    if (dir.removeDir(e.name, id) != 0)
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", e.name.c_str());
+  }
+}
+
 }  // namespace
 
 void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
@@ -54,34 +76,39 @@ void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
 void removeDir(std::string& path, const std::string& treeFileName, bool recursive, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
-  // A symbolic link is not the directory it points to: removing through it would take the
-  // target away.
-  if (sys().lstat(path) != PathKind::Directory) {
+  // The directory is held open from here on: whatever happens to the path while the question
+  // waits, what goes is the directory that was named and shown. A symbolic link is not the
+  // directory it points to: removing through it would take the target away.
+  auto dir = sys().openDir(path);
+  if (!dir) {
     std::fprintf(stderr, "Kel: %s is not a directory.\n", path.c_str());
     return;
   }
-  const auto saved = sys().getcwd();
-  if (saved) {
-    std::optional<std::string> full;
-    if (sys().chdir(path) == 0) full = currentPathUncut(useHome);
-    sys().chdir(*saved);
-    // A path too long for a buffer would be cut, and a cut path may name another directory.
-    if (full && full->size() <= kMaxPathLength) path = *full;
+  // A path too long for a buffer would be cut, and a cut path may name another directory.
+  if (auto full = dir->path()) {
+    std::string stored = storedPath(std::move(*full), useHome);
+    if (stored.size() <= kMaxPathLength) path = std::move(stored);
   }
+  // The root is known by what it is, however it was spelled: "/..", a ".." from a directory
+  // that no longer exists, another mount of it.
+  const auto root = sys().fileId("/");
+  const bool atRoot = isRoot(path) || !root || dir->id() == *root;
+  const auto slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
   if (recursive) {
-    if (isRoot(path)) {
+    if (atRoot) {
       std::fprintf(stderr, "Kel: Will not remove the root directory %s\n", path.c_str());
       return;
     }
     if (!confirmRemoval(path)) return;
-    removeTree(path);
-    if (sys().rmdir(path) != 0)
+    removeTreeAt(*dir);
+    if (dir->removeSelf(name) != 0)
       std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
     cleanTreeFile(treeFileName, path);
     return;
   }
-  if (sys().rmdir(path) != 0) {
+  if (atRoot || dir->removeSelf(name) != 0) {
     std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
     return;
   }
@@ -90,11 +117,7 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 }
 
 void removeTree(const std::string& directory) {
-  sys().removeContents(directory, [](const std::string& name, bool isDir) {
-    std::fprintf(stderr,
-                 isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
-                 name.c_str());
-  });
+  if (auto dir = sys().openDir(directory)) removeTreeAt(*dir);
 }
 
 }  // namespace kel

@@ -134,20 +134,58 @@ bool EmulatedPlatform::walkDirs(const std::string& start, const DirVisitor& visi
   });
 }
 
-bool EmulatedPlatform::removeContents(const std::string& dir, const RemoveFailure& failed) {
-  return posix_.removeContents(real(dir), failed);
+namespace {
+
+// A directory of an EmulatedPlatform: its path is seen as the platform sees paths.
+class EmulatedDir : public DirHandle {
+ public:
+  EmulatedDir(std::unique_ptr<DirHandle> inner, const EmulatedPlatform& platform)
+      : inner_(std::move(inner)), platform_(platform) {}
+  FileId id() override { return inner_->id(); }
+  std::optional<std::string> path() override {
+    auto path = inner_->path();
+    if (path) path = platform_.seen(*path);
+    return path;
+  }
+  std::optional<std::vector<DirEntry>> entries() override { return inner_->entries(); }
+  std::unique_ptr<DirHandle> openDir(const std::string& name) override {
+    auto dir = inner_->openDir(name);
+    if (!dir) return nullptr;
+    return std::make_unique<EmulatedDir>(std::move(dir), platform_);
+  }
+  int removeFile(const std::string& name) override { return inner_->removeFile(name); }
+  int removeDir(const std::string& name, const std::optional<FileId>& expected) override {
+    return inner_->removeDir(name, expected);
+  }
+  int removeSelf(const std::string& name) override { return inner_->removeSelf(name); }
+
+ private:
+  std::unique_ptr<DirHandle> inner_;
+  const EmulatedPlatform& platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<DirHandle> EmulatedPlatform::openDir(const std::string& path) {
+  auto dir = posix_.openDir(real(path));
+  if (!dir) return nullptr;
+  return std::make_unique<EmulatedDir>(std::move(dir), *this);
 }
 
-std::unique_ptr<InputFile> EmulatedPlatform::openRead(const std::string& path) {
-  return posix_.openRead(real(path));
+std::optional<FileId> EmulatedPlatform::fileId(const std::string& path) {
+  return posix_.fileId(real(path));
 }
 
-std::unique_ptr<OutputFile> EmulatedPlatform::openAppend(const std::string& path) {
-  return posix_.openAppend(real(path));
+std::unique_ptr<InputFile> EmulatedPlatform::openRead(const std::string& path, Refusal* why) {
+  return posix_.openRead(real(path), why);
 }
 
-std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& path) {
-  return posix_.openReplace(real(path));
+std::unique_ptr<OutputFile> EmulatedPlatform::openAppend(const std::string& path, Refusal* why) {
+  return posix_.openAppend(real(path), why);
+}
+
+std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& path, Refusal* why) {
+  return posix_.openReplace(real(path), why);
 }
 
 namespace {
@@ -180,6 +218,35 @@ class FaultyOutput : public OutputFile {
   FaultyPlatform& platform_;
   std::string path_;
   bool failed_ = false;
+};
+
+// A directory opened through a FaultyPlatform: removals in it can fail.
+class FaultyDir : public DirHandle {
+ public:
+  FaultyDir(std::unique_ptr<DirHandle> inner, FaultyPlatform& platform)
+      : inner_(std::move(inner)), platform_(platform) {}
+  FileId id() override { return inner_->id(); }
+  std::optional<std::string> path() override { return inner_->path(); }
+  std::optional<std::vector<DirEntry>> entries() override { return inner_->entries(); }
+  std::unique_ptr<DirHandle> openDir(const std::string& name) override {
+    if (platform_.strikes(Call::OpenDir, name)) return nullptr;
+    auto dir = inner_->openDir(name);
+    if (!dir) return nullptr;
+    return std::make_unique<FaultyDir>(std::move(dir), platform_);
+  }
+  int removeFile(const std::string& name) override {
+    return platform_.strikes(Call::RemoveFile, name) ? -1 : inner_->removeFile(name);
+  }
+  int removeDir(const std::string& name, const std::optional<FileId>& expected) override {
+    return platform_.strikes(Call::RemoveDir, name) ? -1 : inner_->removeDir(name, expected);
+  }
+  int removeSelf(const std::string& name) override {
+    return platform_.strikes(Call::RemoveSelf, name) ? -1 : inner_->removeSelf(name);
+  }
+
+ private:
+  std::unique_ptr<DirHandle> inner_;
+  FaultyPlatform& platform_;
 };
 
 }  // namespace
@@ -234,25 +301,32 @@ bool FaultyPlatform::walkDirs(const std::string& start, const DirVisitor& visit)
   });
 }
 
-bool FaultyPlatform::removeContents(const std::string& dir, const RemoveFailure& failed) {
-  return inner_.removeContents(dir, failed);
+std::unique_ptr<DirHandle> FaultyPlatform::openDir(const std::string& path) {
+  if (strikes(Call::OpenDir, path)) return nullptr;
+  auto dir = inner_.openDir(path);
+  if (!dir) return nullptr;
+  return std::make_unique<FaultyDir>(std::move(dir), *this);
 }
 
-std::unique_ptr<InputFile> FaultyPlatform::openRead(const std::string& path) {
+std::optional<FileId> FaultyPlatform::fileId(const std::string& path) {
+  return inner_.fileId(path);
+}
+
+std::unique_ptr<InputFile> FaultyPlatform::openRead(const std::string& path, Refusal* why) {
   if (strikes(Call::OpenRead, path)) return nullptr;
-  return inner_.openRead(path);
+  return inner_.openRead(path, why);
 }
 
-std::unique_ptr<OutputFile> FaultyPlatform::openAppend(const std::string& path) {
+std::unique_ptr<OutputFile> FaultyPlatform::openAppend(const std::string& path, Refusal* why) {
   if (strikes(Call::OpenAppend, path)) return nullptr;
-  auto inner = inner_.openAppend(path);
+  auto inner = inner_.openAppend(path, why);
   if (!inner) return nullptr;
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
 }
 
-std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path) {
+std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path, Refusal* why) {
   if (strikes(Call::OpenReplace, path)) return nullptr;
-  auto inner = inner_.openReplace(path);
+  auto inner = inner_.openReplace(path, why);
   if (!inner) return nullptr;
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
 }

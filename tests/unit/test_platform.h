@@ -34,10 +34,16 @@ struct Emulation {
 
 class EmulatedPlatform : public Platform {
  public:
+  using Platform::openAppend;
+  using Platform::openRead;
+  using Platform::openReplace;
+
   explicit EmulatedPlatform(Emulation emulation);
 
   // The real path for a path as kel sees it.
   std::string real(const std::string& path) const;
+  // A real path as kel sees it: below the current drive's root or the jail, in their terms.
+  std::string seen(const std::string& realPath) const;
 
   std::optional<std::string> getenv(const char* name) override;
   std::optional<std::string> getcwd() override;
@@ -54,22 +60,21 @@ class EmulatedPlatform : public Platform {
   bool canOpenDir(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listDir(const std::string& path) override;
   bool walkDirs(const std::string& start, const DirVisitor& visit) override;
-  bool removeContents(const std::string& dir, const RemoveFailure& failed) override;
-  std::unique_ptr<InputFile> openRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override;
+  std::unique_ptr<DirHandle> openDir(const std::string& path) override;
+  std::optional<FileId> fileId(const std::string& path) override;
+  std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
 
  private:
-  // A real path as kel sees it: below the current drive's root or the jail, in their terms.
-  std::string seen(const std::string& realPath) const;
-
   PosixPlatform posix_;
   Emulation e_;
   int currentDrive_ = -1;
 };
 
-// The calls a FaultyPlatform can fail. Write and Commit are those of the files it opened;
-// Visit is one directory handed to a walk's visitor.
+// The calls a FaultyPlatform can fail. Write and Commit are those of the files it opened, and
+// RemoveFile, RemoveDir and RemoveSelf those of the directories it opened (their path is the
+// name of the entry); Visit, one directory handed to a walk's visitor, only runs actions.
 enum class Call {
   OpenRead,
   OpenAppend,
@@ -77,6 +82,10 @@ enum class Call {
   Write,
   Commit,
   Visit,
+  OpenDir,
+  RemoveFile,
+  RemoveDir,
+  RemoveSelf,
 };
 
 struct Fault {
@@ -93,6 +102,10 @@ struct Fault {
 
 class FaultyPlatform : public Platform {
  public:
+  using Platform::openAppend;
+  using Platform::openRead;
+  using Platform::openReplace;
+
   // Over the real platform, or over `inner`, which must outlive this one.
   FaultyPlatform();
   explicit FaultyPlatform(Platform& inner);
@@ -114,10 +127,11 @@ class FaultyPlatform : public Platform {
   bool canOpenDir(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listDir(const std::string& path) override;
   bool walkDirs(const std::string& start, const DirVisitor& visit) override;
-  bool removeContents(const std::string& dir, const RemoveFailure& failed) override;
-  std::unique_ptr<InputFile> openRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override;
+  std::unique_ptr<DirHandle> openDir(const std::string& path) override;
+  std::optional<FileId> fileId(const std::string& path) override;
+  std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
 
   // True when the call should fail (errno is then set); runs the action of a fault that has one.
   bool strikes(Call call, const std::string& path);
