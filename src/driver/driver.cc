@@ -278,7 +278,6 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     else
       addToNamesetArray(path, r.excludeList.get());
   } else if (prev == "-n" || prev == "+n") {
-    if (prev == "-n") r.useDefaultTree = false;
     std::string file = cleaned(arg);
     changeDisk(file, r.useHome);
     if (sys().canOpenDir(file)) {
@@ -286,6 +285,7 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
       if (!fits(file)) return;
       kel_fixpath(file);
     }
+    if (prev == "-n") r.useDefaultTree = false;
     addToNamesetArray(file, r.relativeTreeFiles.get());
   } else if (prev == "-d") {
     // Only a stack file on a drive can be moved to another drive.
