@@ -152,7 +152,8 @@ class Platform {
   // Opens a replacement: a temporary file beside `path` (beside a symbolic link's target when
   // `path` is one) that commit() renames over it. A successful commit also removes the
   // temporaries that replacements of the same file left behind when they were killed, once no
-  // running process holds them. A character device or a FIFO is written where it stands instead.
+  // running process holds them (not in a directory that others can write). A character device
+  // or a FIFO is written where it stands instead.
   virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) = 0;
 
   std::unique_ptr<InputFile> openRead(const std::string& path) { return openRead(path, nullptr); }

@@ -111,6 +111,9 @@ class AppendFile : public BufferedOutput {
   }
 };
 
+// Whether others than the directory's owner can write into the directory.
+bool othersCanWrite(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+
 // Temporaries are named "." + the target's name + "." + six characters that mkostemp picks.
 constexpr char kTempSuffix[] = ".XXXXXX";
 constexpr size_t kTempRandom = 6;
@@ -132,9 +135,12 @@ bool isTempOf(const char* name, const std::string& base) {
 // exclusive flock on its temporary from the moment it is made until it is renamed or removed,
 // and a writer that finds its new temporary taken from under it makes another (see
 // makeTemporary). So a temporary whose lock can be taken belongs to a writer that was killed.
+// A directory that others can write is left alone: what lies there may be anybody's, and such
+// directories (/tmp) are large and tidied by the system.
 void removeStaleTemporaries(const std::string& dir, const std::string& base) {
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0) return;
+  struct stat dirSt;
+  if (dirFd.get() < 0 || ::fstat(dirFd.get(), &dirSt) != 0 || othersCanWrite(dirSt)) return;
   std::vector<std::string> stale;
   std::vector<char> buf(1 << 15);
   forEachEntry(dirFd.get(), buf, [&](const char* name, bool isDir) {
@@ -213,9 +219,6 @@ int makeTemporary(std::string& temp) {
   errno = EAGAIN;
   return -1;
 }
-
-// Whether others than the directory's owner can write into the directory.
-bool othersCanWrite(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
 // What a write of `path` must reach: a symbolic link is followed to its final target, one link at
 // a time. A link in a directory that others can write is followed only when it belongs to the
