@@ -19,6 +19,12 @@ void refuse(Refusal* why, Refusal reason) {
   if (why != nullptr) *why = reason;
 }
 
+// Clears O_NONBLOCK, which a file is opened with so that opening it never waits.
+bool makeBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 bool writeAll(int fd, const char* data, size_t n) {
   while (n > 0) {
     ssize_t w = ::write(fd, data, n);
@@ -287,8 +293,7 @@ std::unique_ptr<OutputFile> openInPlace(const WriteTarget& target, int flags, Re
     return nullptr;
   }
   // Written as any other file from here on: a reader that is slow is waited for.
-  const int fl = ::fcntl(fd.get(), F_GETFL);
-  if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return nullptr;
+  if (!makeBlocking(fd.get())) return nullptr;
   return std::make_unique<InPlaceFile>(fd.release());
 }
 
@@ -322,8 +327,7 @@ std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path, Refu
     errno = EINVAL;
     return nullptr;
   }
-  const int fl = ::fcntl(fd.get(), F_GETFL);
-  if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return nullptr;
+  if (!makeBlocking(fd.get())) return nullptr;
   return std::make_unique<PosixInputFile>(fd.release());
 }
 
@@ -343,8 +347,7 @@ std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path, R
     }
     struct stat st;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const int fl = ::fcntl(fd.get(), F_GETFL);
-    if (fl < 0 || ::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK) != 0) return nullptr;
+    if (!makeBlocking(fd.get())) return nullptr;
     return std::make_unique<AppendFile>(fd.release());
   }
   errno = EAGAIN;
