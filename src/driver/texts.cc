@@ -1,9 +1,8 @@
 #include "driver/texts.h"
 
-#include <curses.h>
-
 #include <cstdio>
 
+#include "core/terminal.h"
 #include "driver/licence_text.h"
 
 namespace kel {
@@ -46,7 +45,7 @@ void printVersion() {
   std::printf("kel %s (%s) - Kelroam\n", kVersion, kVersionDate);
   std::fputs("Chdir for Dos and Unix.\n\n", stdout);
   std::printf("Linux %d bit version.\n", static_cast<int>(sizeof(void*) * 8));
-  std::printf("Interface: ncurses %d.%d\n", NCURSES_VERSION_MAJOR, NCURSES_VERSION_MINOR);
+  std::printf("Interface: %s\n", cursesVersion().c_str());
   std::fputs("See also file kel.txt\n\n", stdout);
   std::fputs("The latest version and its documentation are described in:\n", stdout);
   std::printf("%s\n", kDocAddress);
