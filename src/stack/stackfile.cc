@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/datafile.h"
 #include "core/linereader.h"
 #include "core/platform.h"
 #include "stack/kelstack.h"
@@ -66,7 +67,7 @@ int readStackFile(KelStack* stack, const std::string& path) {
   stack->lastadded = -1;
   stack->current = -1;
   if (stack->maxsize <= 0) return 0;
-  auto file = sys().openRead(path);
+  auto file = openDataFile(path);
   if (!file) return 0;
 
   LineReader in(std::move(file));
@@ -106,7 +107,7 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
       content += '\n';
     }
   }
-  auto out = sys().openReplace(path);
+  auto out = replaceDataFile(path);
   if (!out || !out->write(content) || !out->commit())
     std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n", path.c_str());
   return 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,20 @@ struct Result {
   int status = -1;  // exit status, or 128 + signal
 };
 
+// How to run kel, beyond its arguments.
+struct Session {
+  std::string input{};  // fed on standard input
+  std::string cwd{};    // default: root(); may be longer than the system's path limit
+  std::map<std::string, std::optional<std::string>> env{};  // on top of World's (nullopt unsets)
+  // Run in the child, in `cwd`, right before kel starts.
+  std::function<void()> inChild{};
+  // `input` is held back until standard output holds `prompt`, and `atPrompt` runs first.
+  std::string prompt{};
+  std::function<void()> atPrompt{};
+  // A run still going after this many seconds is killed (status 128 + SIGKILL).
+  int timeoutSeconds = 30;
+};
+
 class World : public TempDir {
  public:
   static void writeFile(const std::string& path, const std::string& content) {
@@ -41,6 +56,7 @@ class World : public TempDir {
   Result kel(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& cwd = "",
              const std::map<std::string, std::optional<std::string>>& env = {});
+  Result kel(const std::vector<std::string>& args, const Session& session);
 
   // The directory the last run handed to the shell, without its line feed; "" when the run
   // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
