@@ -134,8 +134,8 @@ void startUp(Run& r) {
   if (!r.goFile.empty()) {
     r.goFilePath = r.goFile;
     if (r.goFile.front() != '/') {
-      r.goFilePath = r.startDir ? std::optional(inDirectory(*r.startDir, r.goFile.c_str()))
-                                : std::nullopt;
+      r.goFilePath =
+          r.startDir ? std::optional(inDirectory(*r.startDir, r.goFile.c_str())) : std::nullopt;
     }
     if (r.goFilePath) removeEmptyFileOnInterrupt(*r.goFilePath);
   }
@@ -288,10 +288,11 @@ dirnode* wholeTree(const Run& r, dirtree& tree) {
   return builder.finish();
 }
 
-void dumpWholeTree(const Run& r) {
+void dumpWholeTree(Run& r) {
   dirtree tree;
-  if (!dumpTree(wholeTree(r, tree), stdout))
-    std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
+  if (dumpTree(wholeTree(r, tree), stdout)) return;
+  std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
+  r.jobFailed = true;
 }
 
 // The target could not be entered: it and everything below it leave the main tree-data file.

@@ -1,5 +1,6 @@
 // "kel -gd": every tree-data file of the run printed as one tree.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
@@ -66,8 +67,9 @@ TEST_F(Dump, FailedWriteIsReported) {
   const std::string err = at("err.txt");
   const std::string command = "KELHOME='" + home() + "' HOME='" + home() + "' '" + bin +
                               "' -gd > /dev/full 2> '" + err + "'";
-  std::system(command.c_str());
+  const int status = std::system(command.c_str());
   EXPECT_EQ(readFile(err), "Kel: error writing standard output: No space left on device\n");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 }  // namespace
