@@ -49,8 +49,15 @@ trap cleanup EXIT
 index=$home/treedata.kel
 
 hyperfine --warmup 3 --runs 10 --export-markdown "$out/graph-$size.md" \
+  --export-json "$out/graph-$size.json" \
   -n "kel -gd" "KELHOME=$home $kel -gd > $out/graph-dump.txt" \
   -n "sort" "LC_ALL=C sort $index > $out/graph-sorted.txt"
+python3 - "$out/graph-$size.json" <<'PY' | tee "$out/graph-time-$size.txt"
+import json, sys
+kel, sort = (r["median"] for r in json.load(open(sys.argv[1]))["results"])
+print("medians: kel -gd %.1f ms, sort %.1f ms: kel -gd takes %.2f times as long" %
+      (kel * 1000, sort * 1000, kel / sort))
+PY
 
 # Nodes: the distinct leading parts of the index's paths.
 nodes=$(awk -F/ '{ p = ""; for (i = 1; i <= NF; i++) if ($i != "") { p = p "/" $i; print p } }' \
