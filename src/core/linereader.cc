@@ -91,7 +91,7 @@ class SlowLine {
 // elsewhere; each is then compared byte by byte.
 class KeyFinder {
  public:
-  explicit KeyFinder(const LineKey& key) : fold_(key.fold) {
+  explicit KeyFinder(const LineKey& key) : fold_(key.fold), componentStart_(key.componentStart) {
     for (char c : key.text)
       text_ += fold_ ? static_cast<char>(foldByte(static_cast<unsigned char>(c))) : c;
     // No line holds a line break or a NUL byte, nor a CR once the line rule has dropped it: such
@@ -137,22 +137,51 @@ class KeyFinder {
     return true;
   }
 
-  // The first place at or after `at` where the whole key stands before `end`, or `end`.
-  const char* next(const char* at, const char* end) const {
+  // Whether a place after the start of a line may hold the key.
+  bool placeFits(const char* at) const {
+    return !componentStart_ || at[-1] == '/' || at[-1] == '\n';
+  }
+
+  // The first place at or after `from`, a line start, where the whole key stands before `end`,
+  // or `end`.
+  const char* next(const char* from, const char* end) const {
     const size_t size = text_.size();
-    if (static_cast<size_t>(end - at) < size) return end;
+    if (static_cast<size_t>(end - from) < size) return end;
     const char* const lastStart = end - size;
+    if (holdsAt(from)) return from;
+    const char* at = from + 1;
 #ifdef __SSE2__
+    // The place it stops at is tried again below.
+    at = componentStart_ ? nextInBulk<true>(at, lastStart) : nextInBulk<false>(at, lastStart);
+#endif
+    for (; at <= lastStart; ++at)
+      if ((static_cast<unsigned char>(*at) | firstMask_) == first_ && placeFits(at) && holdsAt(at))
+        return at;
+    return end;
+  }
+
+#ifdef __SSE2__
+  // Tries sixteen places at once, from `at` (not a line start) while the last of them still
+  // leaves room for the key: the first place that holds it, or where to go on one at a time.
+  template <bool kComponentStart>
+  const char* nextInBulk(const char* at, const char* lastStart) const {
+    const size_t size = text_.size();
     const __m128i first = _mm_set1_epi8(static_cast<char>(first_));
     const __m128i last = _mm_set1_epi8(static_cast<char>(last_));
     const __m128i firstMask = _mm_set1_epi8(static_cast<char>(firstMask_));
     const __m128i lastMask = _mm_set1_epi8(static_cast<char>(lastMask_));
-    // Sixteen starting places at once, while the last of them still leaves room for the key.
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i newline = _mm_set1_epi8('\n');
     while (lastStart - at >= 15) {
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + size - 1));
-      const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
-                                         _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), last));
+      __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
+                                   _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), last));
+      if constexpr (kComponentStart) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        hits = _mm_and_si128(
+            hits, _mm_or_si128(_mm_cmpeq_epi8(before, slash), _mm_cmpeq_epi8(before, newline)));
+      }
       for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
            mask &= mask - 1) {
         const char* place = at + __builtin_ctz(mask);
@@ -160,14 +189,13 @@ class KeyFinder {
       }
       at += 16;
     }
-#endif
-    for (; at <= lastStart; ++at)
-      if ((static_cast<unsigned char>(*at) | firstMask_) == first_ && holdsAt(at)) return at;
-    return end;
+    return at;
   }
+#endif
 
   std::string text_;
   bool fold_;
+  bool componentStart_;
   unsigned char first_ = 0;
   unsigned char last_ = 0;
   unsigned char firstMask_ = 0;

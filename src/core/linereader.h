@@ -60,11 +60,13 @@ class LineSink {
   ~LineSink() = default;
 };
 
-// The text that the lines a reader is after must hold, with ASCII letters folded when `fold`
-// (`text` is then given folded). Empty: every line is wanted.
+// The text that the lines a reader is after must hold, with ASCII letters folded when `fold`.
+// With `componentStart` it must stand at the start of a line or right after a "/". Empty: every
+// line is wanted.
 struct LineKey {
   std::string text;
   bool fold = false;
+  bool componentStart = false;
 };
 
 // Hands every line of the file to `sink` by the rule of readLine with size DD_MAXDIR (the

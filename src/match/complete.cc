@@ -37,7 +37,7 @@ class Completer final : public LineSink {
   }
 
   // What every line with a name to collect holds.
-  LineKey key() const { return {prefix_, true}; }
+  LineKey key() const { return {prefix_, true, true}; }
 
   void addName(std::string_view name) {
     if (!name.empty() && hasPrefix(name.data(), name.size()) && seen_.count(name) == 0) add(name);

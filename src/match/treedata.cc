@@ -86,7 +86,7 @@ class TreeSearch {
   }
 
   // What every matching line holds: its last component begins with it.
-  LineKey key() const { return {lead_, ignoreCase_}; }
+  LineKey key() const { return {lead_, ignoreCase_, true}; }
 
   // Tests one line: CRs already dropped, no NUL byte, at most kMaxPathLength characters.
   void test(const char* line, size_t n) {

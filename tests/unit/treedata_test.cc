@@ -394,7 +394,8 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
 
 // A reader given a key may leave out lines without it, but hands over every line that holds
 // it, in order, as the plain reader reads them: on files of mostly plain blocks with a few
-// awkward lines, for keys of one or more bytes, letters folded or not.
+// awkward lines, for keys of one or more bytes, letters folded or not, anywhere or at the start
+// of a component.
 TEST_F(TreeData, KeyedReaderHandsOverEveryLineHoldingTheKey) {
   auto linesOf = [](const std::string& file, const LineKey& key) {
     std::vector<std::string> lines;
@@ -412,17 +413,24 @@ TEST_F(TreeData, KeyedReaderHandsOverEveryLineHoldingTheKey) {
         for (char& c : s) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
       return s;
     };
-    return !key.text.empty() && fold(line).find(fold(key.text)) != std::string::npos;
+    const std::string text = fold(key.text);
+    const std::string folded = fold(line);
+    for (size_t at = folded.find(text); !text.empty() && at != std::string::npos;
+         at = folded.find(text, at + 1))
+      if (!key.componentStart || at == 0 || folded[at - 1] == '/') return true;
+    return false;
   };
-  const LineKey keys[] = {{"foo", true},   {"foo", false},    {"FOO", false}, {"f", true},
-                          {"o/f", true},   {"bar/fob", true}, {"ünï", true},  {"fo]o", false},
-                          {"\rfoo", true}, {"", false}};
+  const LineKey keys[] = {
+      {"foo", true},      {"foo", false},        {"FOO", false},      {"f", true},
+      {"o/f", true},      {"bar/fob", true},     {"ünï", true},       {"fo]o", false},
+      {"\rfoo", true},    {"", false},           {"foo", true, true}, {"Oo", true, true},
+      {"x", false, true}, {"bar/f", true, true}, {"fo", false, true}, {"c:", false, true}};
   for (uint32_t seed : {4u, 5u}) {
     const std::string file = write("keyed.kel", awkwardFile(seed, true));
     const auto all = linesOf(file, {});
     for (const auto& key : keys) {
       SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + key.text +
-                   (key.fold ? " folded" : ""));
+                   (key.fold ? " folded" : "") + (key.componentStart ? " at a component" : ""));
       const auto some = linesOf(file, key);
       // What was handed over is a part of the lines, in their order.
       auto at = all.begin();
