@@ -92,7 +92,9 @@ class OrderedWalk {
   void stopAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_.store(true);
-    changed_.notify_all();
+    forWork_.notify_all();
+    forText_.notify_all();
+    forRoom_.notify_all();
   }
   // The loop of a thread other than the calling one: runs the tasks given to it.
   void help();
@@ -109,7 +111,12 @@ class OrderedWalk {
   const WalkTuning tuning_;
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  // Other threads wait for a task here,
+  std::condition_variable forWork_;
+  // the calling thread for text to hand on or a task,
+  std::condition_variable forText_;
+  // and a thread past the limit on text held ahead for the sink to take some or reach its task.
+  std::condition_variable forRoom_;
   std::deque<std::shared_ptr<WalkTask>> queue_;
   // The tasks the sink is reading, outermost first.
   std::vector<std::shared_ptr<WalkTask>> cursor_;
@@ -193,7 +200,7 @@ class OrderedWalk::Runner {
       std::lock_guard<std::mutex> lock(walk_.mutex_);
       pushText(task);
       for (auto& given : level.given) task.pieces.push_back({{}, 0, std::move(given)});
-      walk_.changed_.notify_all();
+      walk_.forText_.notify_one();
     }
     ::close(level.fd);
     names_.resize(level.namesFrom);
@@ -224,17 +231,19 @@ class OrderedWalk::Runner {
       return !walk_.stop_.load() && walk_.ahead_ >= walk_.tuning_.aheadLimit &&
              walk_.due() != &task;
     };
-    if (!calling_)
-      while (mustWait()) walk_.changed_.wait(lock);
+    if (!calling_) {
+      while (mustWait()) walk_.forRoom_.wait(lock);
+      pushText(task);
+      if (last) task.done = true;
+      walk_.forText_.notify_one();
+      return;
+    }
     pushText(task);
     if (last) task.done = true;
-    walk_.changed_.notify_all();
-    if (calling_) {
+    walk_.writeDue(lock);
+    while (mustWait()) {
+      walk_.forText_.wait(lock);
       walk_.writeDue(lock);
-      while (mustWait()) {
-        walk_.changed_.wait(lock);
-        walk_.writeDue(lock);
-      }
     }
   }
 
@@ -261,7 +270,8 @@ class OrderedWalk::Runner {
       level.given.insert(level.given.begin(), task);
       walk_.queue_.push_back(std::move(task));
       walk_.countWanted();
-      walk_.changed_.notify_all();
+      walk_.forWork_.notify_one();
+      walk_.forText_.notify_one();
       return;
     }
   }
@@ -282,22 +292,26 @@ void OrderedWalk::writeDue(std::unique_lock<std::mutex>& lock) {
     if (task.pieces.empty()) {
       if (!task.done) return;
       cursor_.pop_back();
-      changed_.notify_all();
+      forRoom_.notify_all();
       continue;
     }
     WalkPiece piece = std::move(task.pieces.front());
     task.pieces.pop_front();
     if (piece.task) {
       cursor_.push_back(std::move(piece.task));
-      changed_.notify_all();
+      forRoom_.notify_all();
       continue;
     }
     ahead_ -= piece.text.size();
     lock.unlock();
     const bool ok = sink_(piece.text, piece.dirs);
     lock.lock();
-    if (!ok) stop_.store(true);
-    changed_.notify_all();
+    if (!ok) {
+      lock.unlock();
+      stopAll();
+      lock.lock();
+    }
+    forRoom_.notify_all();
   }
 }
 
@@ -308,7 +322,7 @@ void OrderedWalk::help() {
     if (queue_.empty()) {
       ++idle_;
       countWanted();
-      changed_.wait(lock);
+      forWork_.wait(lock);
       --idle_;
       countWanted();
       continue;
@@ -327,10 +341,11 @@ void OrderedWalk::helpOrFail() {
   try {
     help();
   } catch (...) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failure_) failure_ = std::current_exception();
-    stop_.store(true);
-    changed_.notify_all();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!failure_) failure_ = std::current_exception();
+    }
+    stopAll();
   }
 }
 
@@ -364,7 +379,7 @@ void OrderedWalk::run(Fd& startFd, const std::string& start) {
     }
     ++idle_;
     countWanted();
-    changed_.wait(lock);
+    forText_.wait(lock);
     --idle_;
     countWanted();
   }
