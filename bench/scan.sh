@@ -22,13 +22,8 @@ trees=${TREES:-/work/bench-trees}
 runs=${RUNS:-10}
 out=$here/out
 case "$trees" in "$src"*) echo "TREES must lie outside the repository" >&2; exit 1;; esac
-if [ $# -gt 0 ]; then
-  kel=$(realpath "$1")
-else
-  cmake -S "$src" -B "$src/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF >/dev/null
-  ninja -C "$src/build-rel" -j2 kel >/dev/null
-  kel=$src/build-rel/kel
-fi
+source "$here/lib.sh"
+kel=$(kel_to_measure "$@")
 [ -x "$kel" ] || { echo "no kel at $kel" >&2; exit 1; }
 unset KELGOFILE
 

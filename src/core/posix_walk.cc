@@ -96,6 +96,16 @@ class OrderedWalk {
     forText_.notify_all();
     forRoom_.notify_all();
   }
+  // Runs the first queued task on `runner`, without the lock meanwhile.
+  void runNext(Runner& runner, std::unique_lock<std::mutex>& lock);
+  // Waits on `cv` as a thread that would take a task.
+  void waitForWork(std::condition_variable& cv, std::unique_lock<std::mutex>& lock) {
+    ++idle_;
+    countWanted();
+    cv.wait(lock);
+    --idle_;
+    countWanted();
+  }
   // The loop of a thread other than the calling one: runs the tasks given to it.
   void help();
   void helpOrFail();
@@ -319,21 +329,20 @@ void OrderedWalk::help() {
   Runner runner(*this, false);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stop_.load()) {
-    if (queue_.empty()) {
-      ++idle_;
-      countWanted();
-      forWork_.wait(lock);
-      --idle_;
-      countWanted();
-      continue;
-    }
-    auto task = std::move(queue_.front());
-    queue_.pop_front();
-    countWanted();
-    lock.unlock();
-    runner.runGiven(task);
-    lock.lock();
+    if (queue_.empty())
+      waitForWork(forWork_, lock);
+    else
+      runNext(runner, lock);
   }
+}
+
+void OrderedWalk::runNext(Runner& runner, std::unique_lock<std::mutex>& lock) {
+  auto task = std::move(queue_.front());
+  queue_.pop_front();
+  countWanted();
+  lock.unlock();
+  runner.runGiven(task);
+  lock.lock();
 }
 
 // An exception cannot leave a thread: it ends the walk, and the calling thread throws it again.
@@ -368,20 +377,10 @@ void OrderedWalk::run(Fd& startFd, const std::string& start) {
   for (;;) {
     writeDue(lock);
     if (cursor_.empty() || stop_.load()) break;
-    if (!queue_.empty()) {
-      auto task = std::move(queue_.front());
-      queue_.pop_front();
-      countWanted();
-      lock.unlock();
-      runner.runGiven(task);
-      lock.lock();
-      continue;
-    }
-    ++idle_;
-    countWanted();
-    forText_.wait(lock);
-    --idle_;
-    countWanted();
+    if (queue_.empty())
+      waitForWork(forText_, lock);
+    else
+      runNext(runner, lock);
   }
   lock.unlock();
   joinHelpers();
