@@ -16,6 +16,7 @@
 #include "core/platform.h"
 #include "core/text.h"
 #include "driver/texts.h"
+#include "graph/browser.h"
 #include "graph/tree.h"
 #include "graph/treeline.h"
 #include "match/aliases.h"
@@ -518,9 +519,23 @@ int nextAfterCurrent(const Run& r, nameset* list) {
   return k + 2;
 }
 
+// The matches as a tree in the browser: the path chosen becomes the target.
+void browseMatches(Run& r, nameset* list) {
+  dirtree tree;
+  dirnode* root = newTreeRoot(tree);
+  fillTreeFromNameset(list, root, tree);
+  layoutTree(root);
+  auto chosen = browseTree(root, r.useHome, r.ignoreCase);
+  if (!chosen) {
+    r.abortChoice = true;
+    return;
+  }
+  r.targetDir = std::move(*chosen);
+}
+
 // Sets abortChoice when nothing was chosen.
 void choose(Run& r, nameset* list, bool perfect) {
-  // The tree browser is not part of this build: with -g the choice falls to the next rule.
+  if (r.graphics != 0) return browseMatches(r, list);
   int result =
       r.justGo ? nextAfterCurrent(r, list) : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
   if (result < 1 || result > list->size) {
@@ -581,10 +596,15 @@ void finalPhase(Run& r) {
       dumpWholeTree(r);
       return;
     }
-    // The tree browser is not part of this build: "-g" with no name chooses nothing.
-    if (r.graphics != 0) {
-      if (r.graphics == 1) r.enterFailed = true;
-      return;
+    if (r.graphics == 1) {
+      // The browser's choice is entered as the one perfect match.
+      dirtree tree;
+      auto chosen = browseTree(wholeTree(r, tree), r.useHome, r.ignoreCase);
+      if (!chosen) {
+        r.enterFailed = true;
+        return;
+      }
+      addToNamesetArray(*chosen, r.perfectList.get());
     }
   } else {
     searchAll(r);
