@@ -55,17 +55,23 @@ dirnode* stepForward(dirnode* node, int& depth) {
   return node;
 }
 
+// The node before one that starts a row (one with an elder sibling) ends the row above: the last
+// node in display order of the elder sibling's subtree. So it is found by going down, not by
+// looking the row up from the view root.
 dirnode* stepBackward(dirnode* node, int& depth) {
-  if (node->parent != nullptr && node->parent->y == node->y) {
+  if (node->up != nullptr) {
+    dirnode* m = node->up;
+    while (dirnodeIsExpanded(m)) {
+      m = m->subdirs.back();
+      ++depth;
+    }
+    return m;
+  }
+  if (node->parent != nullptr) {
     --depth;
     return node->parent;
   }
-  int found = 0;
-  dirnode* m = nodeAtRowWithDepth(node, node->y - 1, found);
-  if (m == nullptr) return node;
-  m = lastOnRowWithDepth(m, found);
-  depth = found;
-  return m;
+  return node;
 }
 
 // The search rounds: past the last node comes the view root, before the view root the last node.
@@ -101,10 +107,24 @@ class SearchPattern {
     } catch (const std::bad_alloc&) {
       reportAllocError("matchesSearch()");
     }
+    // A name pattern that begins with a plain character fits only names that begin with it.
+    const char c = last_.empty() ? '\0' : last_[0];
+    if (c == '\\' && last_.size() > 1) {
+      first_ = static_cast<unsigned char>(last_[1]);
+    } else if (c != '\0' && c != '*' && c != '?' && c != '[' && c != '\\') {
+      first_ = static_cast<unsigned char>(c);
+    }
   }
-  // The name is tried first: it is cheap, and most nodes fail there.
+  // The name is tried first: it is cheap, and most nodes fail there; most of them already at the
+  // first character.
   bool fits(const dirnode* node, bool ignoreCase) const {
     if (!dirnodeHasName(node)) return false;
+    if (first_ >= 0) {
+      if (node->name.empty()) return false;
+      const auto b = static_cast<unsigned char>(node->name[0]);
+      if (ignoreCase ? foldByte(b) != foldByte(static_cast<unsigned char>(first_)) : b != first_)
+        return false;
+    }
     name_.assign(node->name);
     return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
            wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
@@ -113,6 +133,7 @@ class SearchPattern {
  private:
   std::string whole_;
   std::string last_;
+  int first_ = -1;            // the byte every fitting name begins with, or -1
   mutable std::string name_;  // the name being tried, with its terminator
 };
 

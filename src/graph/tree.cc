@@ -266,28 +266,29 @@ dirnode* TreeBuilder::finish() {
   return root_;
 }
 
+// A pre-order walk along the links, without a stack: first children down, then the next sibling,
+// climbing back up where a subtree ends. When a node is reached, `row` holds the last row used so
+// far, which is the last row of its elder sibling's subtree. Siblings share their column, so a
+// name's width is taken once, for its first child.
 void layoutTree(dirnode* node) {
   if (!dirnodeIsExpanded(node)) return;
-  try {
-    // A pre-order walk: when a child is reached, `row` holds the last row used so far, which is
-    // the last row of its elder sibling's subtree.
-    int32_t row = node->y;
-    std::vector<std::pair<dirnode*, size_t>> work{{node, 0}};
-    while (!work.empty()) {
-      auto& [parent, next] = work.back();
-      if (next == parent->subdirs.size()) {
-        work.pop_back();
-        continue;
-      }
-      const dirnode* p = parent;
-      dirnode* child = p->subdirs[next++];
-      child->x = p->x + shownWidth(p->name) + 5;
-      child->y = next == 1 ? p->y : row + 1;
-      row = child->y;
-      if (dirnodeIsExpanded(child)) work.emplace_back(child, 0);
+  int32_t row = node->y;
+  dirnode* n = node;
+  for (;;) {
+    if (dirnodeIsExpanded(n)) {
+      dirnode* child = n->subdirs.front();
+      child->x = n->x + shownWidth(n->name) + 5;
+      child->y = n->y;
+      n = child;
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("layoutTree()");
+    row = n->y;
+    while (n != node && n->down == nullptr) n = n->parent;
+    if (n == node) return;
+    dirnode* next = n->down;
+    next->x = n->x;
+    next->y = row + 1;
+    n = next;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/paths.h"
 #include "graph_util.h"
+#include "match/wildcard.h"
 
 namespace kel {
 namespace {
@@ -218,6 +219,86 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
       return out;
     };
     ASSERT_EQ(places(built), places(sorted.root)) << "round " << round;
+  }
+}
+
+// The layout as a recursion over the child arrays with one row counter, the plain form of what
+// layoutTree computes.
+void referenceLayout(dirnode* n, int& row) {
+  if (!dirnodeIsExpanded(n)) return;
+  const int w = shownWidth(n->name);
+  row = n->y;
+  for (dirnode* c : n->subdirs) {
+    c->x = w + n->x + 5;
+    c->y = row;
+    referenceLayout(c, row);
+    ++row;
+  }
+  --row;
+}
+
+// The walks that take shortcuts (layout along the links, the previous node found from the elder
+// sibling, names ruled out by their first byte) give what the plain definitions give, on random
+// trees with random folds, whole and zoomed.
+TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
+  const char* patterns[] = {"a",  "A",  "a-",  "b", "\\a", "\\*", "[ab]", "?",  "*b",
+                            "a/", "/a", "a/b", ".", "c:/", "-",   "",     "\\", "A B"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    SmallTree t(randomStoredPaths(rng, 1 + static_cast<int>(rng() % 40)));
+    std::vector<dirnode*> all;
+    for (std::vector<dirnode*> work{t.root}; !work.empty();) {
+      dirnode* n = work.back();
+      work.pop_back();
+      all.push_back(n);
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+    }
+    for (dirnode* n : all)
+      if (rng() % 5 == 0) n->fold = 1;
+    dirnode* view = t.root;
+    if (round % 3 == 0 && all.size() > 1) {
+      view = all[1 + rng() % (all.size() - 1)];
+      view->parent = view->up = view->down = nullptr;
+      view->x = view->y = 0;
+    }
+    layoutTree(view);
+    std::vector<std::pair<int, int>> fast;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      fast.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    int row = 0;
+    referenceLayout(view, row);
+    std::vector<std::pair<int, int>> plain;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      plain.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    ASSERT_EQ(fast, plain);
+
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      dirnode* expected = n;
+      if (n->parent != nullptr && n->parent->y == n->y) {
+        expected = n->parent;
+      } else if (dirnode* m = nodeAtRow(n, n->y - 1)) {
+        expected = lastOnRow(m);
+      }
+      ASSERT_EQ(prevVisible(n), expected) << dirnodePath(n);
+      for (const char* text : patterns) {
+        for (bool ignoreCase : {false, true}) {
+          std::string whole = std::string("*") + text + "*";
+          const size_t slash = whole.rfind('/');
+          const std::string last =
+              slash != std::string::npos ? whole.substr(slash + 1) : whole.substr(1);
+          const std::string name(nameOf(n));
+          const bool fits = wildMatch(name.c_str(), last.c_str(), ignoreCase) &&
+                            wildMatch(dirnodePath(n).c_str(), whole.c_str(), ignoreCase);
+          ASSERT_EQ(matchesSearch(text, n, false, ignoreCase), fits) << text << " " << name;
+        }
+      }
+      if (nextVisible(n) == n) break;
+    }
   }
 }
 
