@@ -113,11 +113,19 @@ int timeKeys(const std::string& index) {
   auto unzoom = [&](BrowserState& b) {
     while (!isEmptyDirnode(b.zoomStack)) b.lastRow = zoomOut(b.currentNode, b.zoomStack);
   };
+  // The folds are changed here behind the state's back, so its list of visible nodes is made
+  // again (by a search for nothing, untimed), as a fold or zoom key would have it made.
   auto reset = [&](BrowserState& b) {
     unzoom(b);
-    b.searchMode = false;
     b.lastRow = unfoldAll(root);
+    b.visible.clear();
+    press(b, "/#");
+    b.searchMode = false;
     middle(b);
+  };
+  auto afterFold = [&](BrowserState& b) {
+    reset(b);
+    b.visible.clear();
   };
   const Case cases[] = {
       {"down (j)", reset, "j"},
@@ -143,6 +151,10 @@ int timeKeys(const std::string& index) {
        "r"},
       {"search step, forward lap without a match", reset, "/#"},
       {"search step, backward lap without a match", reset, "?#"},
+      {"search step, first lap after a fold or zoom", afterFold, "/#"},
+      {"same name forward, first lap after a fold or zoom", afterFold, "v"},
+      {"down, farthest, first after a fold or zoom",
+       [&](BrowserState& b) { afterFold(b), b.currentNode = down; }, "j"},
       {"search step, forward to a common name", reset, "/s"},
       {"search repeat (n)",
        [&](BrowserState& b) { reset(b), press(b, "/lib"), b.searchMode = false; }, "n"},

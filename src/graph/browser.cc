@@ -259,12 +259,113 @@ Action actionFor(int key, bool searchMode) {
   return Action::None;
 }
 
+// The searches, the same-name jumps and the moves by depth go through the visible nodes of the
+// view in a list, which is far quicker to run through than the tree. Each gives the node that the
+// walk of the same name in graph/navigate.h gives.
+const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
+  if (!s.visible.empty()) return s.visible;
+  int32_t depth = 0;
+  for (dirnode* n = dirnodeRoot(s.currentNode);;) {
+    const auto first = n->name.empty() ? 0 : static_cast<unsigned char>(n->name[0]);
+    s.visible.push_back({n, depth, static_cast<unsigned char>(first)});
+    if (dirnodeIsExpanded(n)) {
+      n = n->subdirs.front();
+      ++depth;
+      continue;
+    }
+    while (n->down == nullptr && n->parent != nullptr) {
+      n = n->parent;
+      --depth;
+    }
+    if (n->down == nullptr) break;
+    n = n->down;
+  }
+  return s.visible;
+}
+
+// Where the node stands in the list: display order is the order of rows, and on a row of
+// columns.
+std::optional<size_t> indexOf(const std::vector<VisibleNode>& visible, const dirnode* node) {
+  auto before = [](const VisibleNode& e, const dirnode* n) {
+    return e.node->y < n->y || (e.node->y == n->y && e.node->x < n->x);
+  };
+  auto it = std::lower_bound(visible.begin(), visible.end(), node, before);
+  if (it == visible.end() || it->node != node) return std::nullopt;
+  return static_cast<size_t>(it - visible.begin());
+}
+
+// The round of searchForward (searchBackward): from the node after (before) the cursor round the
+// view, the cursor itself tried last.
+dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward) {
+  const auto& visible = visibleNodes(s);
+  const auto at = indexOf(visible, s.currentNode);
+  if (!at) return nullptr;
+  const size_t n = visible.size();
+  for (size_t k = 1; k <= n; ++k) {
+    const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
+    if (pattern.mayFit(e.first, s.ignoreCase) && pattern.fits(e.node, s.ignoreCase)) return e.node;
+  }
+  return s.currentNode;
+}
+
+dirnode* searchFor(BrowserState& s, std::string_view text, bool forward) {
+  dirnode* found = searchRound(s, SearchPattern(text, false), forward);
+  if (found != nullptr) return found;
+  return forward ? searchForward(text, s.currentNode, s.ignoreCase)
+                 : searchBackward(text, s.currentNode, s.ignoreCase);
+}
+
+dirnode* sameName(BrowserState& s, bool forward) {
+  dirnode* found = searchRound(s, sameNamePattern(s.currentNode), forward);
+  if (found != nullptr) return found;
+  return forward ? sameNameForward(s.currentNode, s.ignoreCase)
+                 : sameNameBackward(s.currentNode, s.ignoreCase);
+}
+
+// moveDown (moveUp): the next (previous) sibling, else the nearest later (earlier) node of the
+// same depth, else the next (previous) node.
+dirnode* moveByDepth(BrowserState& s, bool forward) {
+  dirnode* c = s.currentNode;
+  if (dirnode* sibling = forward ? c->down : c->up) return sibling;
+  const auto& visible = visibleNodes(s);
+  const auto at = indexOf(visible, c);
+  if (!at) return forward ? moveDown(c) : moveUp(c);
+  const int32_t depth = visible[*at].depth;
+  if (forward) {
+    for (size_t j = *at + 1; j < visible.size(); ++j)
+      if (visible[j].depth == depth) return visible[j].node;
+    return nextVisible(c);
+  }
+  for (size_t j = *at; j-- > 0;)
+    if (visible[j].depth == depth) return visible[j].node;
+  return prevVisible(c);
+}
+
 // Searches with the stored text in the stored direction, when there is a text.
 void search(BrowserState& s) {
   if (s.searchString.size() < 2) return;
-  const std::string_view text = std::string_view(s.searchString).substr(1);
-  s.currentNode = s.searchString[0] == '/' ? searchForward(text, s.currentNode, s.ignoreCase)
-                                           : searchBackward(text, s.currentNode, s.ignoreCase);
+  s.currentNode =
+      searchFor(s, std::string_view(s.searchString).substr(1), s.searchString[0] == '/');
+}
+
+// Whether the action may change which nodes are visible, or where.
+bool changesLayout(const BrowserState& s, Action action) {
+  switch (action) {
+    case Action::Right:
+      return s.currentNode->fold == 1;
+    case Action::ZoomIn:
+    case Action::ZoomOut:
+    case Action::Fold:
+    case Action::Unfold:
+    case Action::FoldCurrentLevel:
+    case Action::FoldSubdirLevel:
+    case Action::FoldCurrentAndSubLevels:
+    case Action::UnfoldCurrentAndSubLevels:
+    case Action::UnfoldAll:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Takes the direction byte back (which ends SEARCH mode) or the last character of the text.
@@ -311,6 +412,7 @@ void takeSize(BrowserState& s, ScreenSize size) {
 }
 
 void act(BrowserState& s, Action action) {
+  if (changesLayout(s, action)) s.visible.clear();
   dirnode*& c = s.currentNode;
   switch (action) {
     case Action::None:
@@ -322,19 +424,19 @@ void act(BrowserState& s, Action action) {
       c = moveRight(c, s.lastRow);
       return;
     case Action::Up:
-      c = moveUp(c);
+      c = moveByDepth(s, false);
       return;
     case Action::Down:
-      c = moveDown(c);
+      c = moveByDepth(s, true);
       return;
     case Action::SameNameForward:
-      c = sameNameForward(c, s.ignoreCase);
+      c = sameName(s, true);
       return;
     case Action::SameNameBackward:
-      c = sameNameBackward(c, s.ignoreCase);
+      c = sameName(s, false);
       return;
     case Action::SameNameBackwardAndDelete:
-      c = sameNameBackward(c, s.ignoreCase);
+      c = sameName(s, false);
       deleteStep(s);
       return;
     case Action::Delete:
@@ -482,6 +584,8 @@ BrowserState startBrowser(dirnode* tree, std::string_view here, bool useHome, bo
   s.lastRow = last != nullptr ? last->y : 0;
   takeSize(s, size);
   followCursorSideways(s);
+  // Made now, so that the first search does not wait for it.
+  visibleNodes(s);
   return s;
 }
 

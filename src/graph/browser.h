@@ -10,10 +10,12 @@
 // redrawTree. browseTree runs them on a terminal.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/terminal.h"
 #include "graph/dirnode.h"
@@ -24,6 +26,13 @@ namespace kel {
 inline constexpr size_t kSearchStringMax = 255;
 // A tree area of this many lines or fewer has no room for the help.
 inline constexpr int kHelpMinHeight = 20;
+
+// A node of the view as the searches and the moves by depth meet it.
+struct VisibleNode {
+  dirnode* node;
+  int32_t depth;        // in the view
+  unsigned char first;  // the first byte of the name, 0 for none
+};
 
 struct BrowserState {
   dirnode* currentNode = nullptr;  // the cursor; never null while the browser runs
@@ -43,6 +52,10 @@ struct BrowserState {
   int h = 0;                 // page height: the lines of the tree area
   bool tooSmall = false;     // no line left for the tree
   int horizontalOffset = 0;  // first column of the rows shown
+
+  // The visible nodes of the view in display order: made when a search or a move by depth first
+  // needs them, dropped when a fold or a zoom changes what is visible. Empty while not made.
+  std::vector<VisibleNode> visible;
 
   int helpPage = 0;  // 1..3 while a help page is shown
   bool done = false;

@@ -93,50 +93,6 @@ dirnode* previousWithWrap(dirnode* node, int& laps) {
   return stepBackward(node, depth);
 }
 
-// A search text made into the two patterns of matchesSearch.
-class SearchPattern {
- public:
-  SearchPattern(std::string_view text, bool exact) {
-    try {
-      whole_.reserve(text.size() + 2);
-      whole_.push_back('*');
-      whole_.append(text);
-      if (!exact) whole_.push_back('*');
-      const size_t slash = whole_.rfind('/');
-      last_ = slash != std::string::npos ? whole_.substr(slash + 1) : whole_.substr(1);
-    } catch (const std::bad_alloc&) {
-      reportAllocError("matchesSearch()");
-    }
-    // A name pattern that begins with a plain character fits only names that begin with it.
-    const char c = last_.empty() ? '\0' : last_[0];
-    if (c == '\\' && last_.size() > 1) {
-      first_ = static_cast<unsigned char>(last_[1]);
-    } else if (c != '\0' && c != '*' && c != '?' && c != '[' && c != '\\') {
-      first_ = static_cast<unsigned char>(c);
-    }
-  }
-  // The name is tried first: it is cheap, and most nodes fail there; most of them already at the
-  // first character.
-  bool fits(const dirnode* node, bool ignoreCase) const {
-    if (!dirnodeHasName(node)) return false;
-    if (first_ >= 0) {
-      if (node->name.empty()) return false;
-      const auto b = static_cast<unsigned char>(node->name[0]);
-      if (ignoreCase ? foldByte(b) != foldByte(static_cast<unsigned char>(first_)) : b != first_)
-        return false;
-    }
-    name_.assign(node->name);
-    return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
-           wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
-  }
-
- private:
-  std::string whole_;
-  std::string last_;
-  int first_ = -1;            // the byte every fitting name begins with, or -1
-  mutable std::string name_;  // the name being tried, with its terminator
-};
-
 dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCase, bool forward) {
   if (start == nullptr) return nullptr;
   dirnode* a = start;
@@ -148,20 +104,9 @@ dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCa
   return start;
 }
 
-// The name with every wildcard character escaped, so that it fits only itself.
-std::string literalPattern(std::string_view name) {
-  std::string pattern;
-  for (char c : name) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 dirnode* sameName(dirnode* start, bool ignoreCase, bool forward) {
   if (start == nullptr) return nullptr;
-  return searchRound(SearchPattern(literalPattern(nameOf(start)), true), start, ignoreCase,
-                     forward);
+  return searchRound(sameNamePattern(start), start, ignoreCase, forward);
 }
 
 // The last row of the view, when nothing has changed since it was laid out.
@@ -194,6 +139,54 @@ dirnode* moveToSameDepth(dirnode* cursor, bool forward) {
 }
 
 }  // namespace
+
+SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
+  try {
+    whole_.reserve(searchText.size() + 2);
+    whole_.push_back('*');
+    whole_.append(searchText);
+    if (!exact) whole_.push_back('*');
+    const size_t slash = whole_.rfind('/');
+    last_ = slash != std::string::npos ? whole_.substr(slash + 1) : whole_.substr(1);
+  } catch (const std::bad_alloc&) {
+    reportAllocError("matchesSearch()");
+  }
+  // A name pattern that begins with a plain character fits only names that begin with it.
+  const char c = last_.empty() ? '\0' : last_[0];
+  if (c == '\\' && last_.size() > 1) {
+    first_ = static_cast<unsigned char>(last_[1]);
+  } else if (c != '\0' && c != '*' && c != '?' && c != '[' && c != '\\') {
+    first_ = static_cast<unsigned char>(c);
+  }
+}
+
+bool SearchPattern::mayFit(unsigned char first, bool ignoreCase) const {
+  if (first_ < 0) return true;
+  return ignoreCase ? foldByte(first) == foldByte(static_cast<unsigned char>(first_))
+                    : first == first_;
+}
+
+// The name is tried first: it is cheap, and most nodes fail there; most of them already at the
+// first byte.
+bool SearchPattern::fits(const dirnode* node, bool ignoreCase) const {
+  if (!dirnodeHasName(node)) return false;
+  if (first_ >= 0 &&
+      (node->name.empty() || !mayFit(static_cast<unsigned char>(node->name[0]), ignoreCase)))
+    return false;
+  name_.assign(node->name);
+  return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
+         wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
+}
+
+SearchPattern sameNamePattern(const dirnode* node) {
+  std::string pattern;
+  // Every wildcard character of the name escaped, so that it fits only itself.
+  for (char c : nameOf(node)) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return SearchPattern(pattern, true);
+}
 
 dirnode* nodeAtRow(dirnode* node, int row) {
   int depth = 0;

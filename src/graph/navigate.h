@@ -8,6 +8,7 @@
 // again and return its new last row (`lastRow`, which the page moves take as their bound).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "graph/dirnode.h"
@@ -50,6 +51,24 @@ dirnode* halfPageUp(dirnode* cursor, int height);
 // holds no "/"), and the node's path in the view (dirnodePath) must fit the whole of it. Texts of
 // any length are taken.
 bool matchesSearch(std::string_view pattern, const dirnode* node, bool exact, bool ignoreCase);
+// A search text made ready to be tried on many nodes, as matchesSearch tries it.
+class SearchPattern {
+ public:
+  SearchPattern(std::string_view searchText, bool exact);
+  bool fits(const dirnode* node, bool ignoreCase) const;
+  // False when no name that begins with the byte `first` can fit.
+  bool mayFit(unsigned char first, bool ignoreCase) const;
+
+ private:
+  std::string whole_;         // for the path
+  std::string last_;          // for the name
+  int first_ = -1;            // the byte every fitting name begins with, or -1
+  mutable std::string name_;  // the name being tried, with its terminator
+};
+// The pattern of the same-name jumps: the node's name, its wildcard characters standing for
+// themselves, matched exactly.
+SearchPattern sameNamePattern(const dirnode* node);
+
 // The next (previous) node in display order that fits the text, going round from the last node to
 // the view root (from the view root to the last node); the start is tried last, so with no fit
 // anywhere the cursor stays.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -499,6 +500,55 @@ TEST_F(Browser, Resize) {
   // Pages are as high as the new tree area.
   press(s, "1f");
   EXPECT_EQ(at(s), "/w/b");
+}
+
+// The searches, same-name jumps and moves by depth run through a list of the visible nodes; on
+// random trees, after random folds and zooms, they reach the nodes the tree walks reach.
+TEST(BrowserWalks, AgreeWithTheTreeWalks) {
+  const char* names[] = {"a", "ab", "A", "b", "*", "a?", "[a]", "\\", "ba"};
+  const char* texts[] = {"a", "A", "b", "*a", "a/", "/b", "?", "\\*", "[b]", "zz"};
+  const char* changes[] = {"-", "+", "c", "C", "w", "y", "r", "z", "Z", "l"};
+  std::mt19937 rng(5);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> paths;
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 30); i < n; ++i) {
+      std::string p;
+      for (int d = 0, depth = 1 + static_cast<int>(rng() % 4); d < depth; ++d)
+        p += std::string("/") + names[rng() % std::size(names)];
+      paths.push_back(p);
+    }
+    SmallTree t(paths);
+    BrowserState s = startBrowser(t.root, "", false, round % 2 == 0, {25, 80}, true);
+    for (int step = 0; step < 8; ++step) {
+      // Somewhere in the view, then a change of folds or zoom.
+      const int moves = static_cast<int>(rng() % 6);
+      for (int i = 0; i < moves; ++i) browserKey(s, "jlkh"[rng() % 4], s.size);
+      browserKey(s, changes[rng() % std::size(changes)][0], s.size);
+      for (dirnode* n = rootOfView(s.currentNode);; n = nextVisible(n)) {
+        auto check = [&](const std::string& keys, dirnode* expected) {
+          s.currentNode = n;
+          for (char k : keys) browserKey(s, static_cast<unsigned char>(k), s.size);
+          ASSERT_EQ(s.currentNode, expected) << keys << " from " << dirnodePath(n);
+        };
+        s.currentNode = n;
+        browserKey(s, kKeyDown, s.size);
+        ASSERT_EQ(s.currentNode, moveDown(n)) << dirnodePath(n);
+        s.currentNode = n;
+        browserKey(s, kKeyUp, s.size);
+        ASSERT_EQ(s.currentNode, moveUp(n)) << dirnodePath(n);
+        check("v", sameNameForward(n, s.ignoreCase));
+        check("p", sameNameBackward(n, s.ignoreCase));
+        for (const char* text : texts) {
+          s.searchString = std::string("/") + text;
+          check("n", searchForward(text, n, s.ignoreCase));
+          s.searchString = std::string("?") + text;
+          check("n", searchBackward(text, n, s.ignoreCase));
+        }
+        if (nextVisible(n) == n) break;
+      }
+    }
+  }
 }
 
 // The whole run on a fake terminal: the screen given back, the line feed after it, and what
