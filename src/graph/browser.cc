@@ -267,7 +267,8 @@ const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
   int32_t depth = 0;
   for (dirnode* n = dirnodeRoot(s.currentNode);;) {
     const auto first = n->name.empty() ? 0 : static_cast<unsigned char>(n->name[0]);
-    s.visible.push_back({n, depth, static_cast<unsigned char>(first)});
+    const auto length = static_cast<uint16_t>(std::min<size_t>(n->name.size(), kLongName));
+    s.visible.push_back({n, depth, length, static_cast<unsigned char>(first)});
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();
       ++depth;
@@ -303,7 +304,9 @@ dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward
   const size_t n = visible.size();
   for (size_t k = 1; k <= n; ++k) {
     const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
-    if (pattern.mayFit(e.first, s.ignoreCase) && pattern.fits(e.node, s.ignoreCase)) return e.node;
+    // A long name's length is not kept: the node itself tells it.
+    const bool may = e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase);
+    if (may && pattern.fits(e.node, s.ignoreCase)) return e.node;
   }
   return s.currentNode;
 }

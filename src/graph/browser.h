@@ -31,8 +31,10 @@ inline constexpr int kHelpMinHeight = 20;
 struct VisibleNode {
   dirnode* node;
   int32_t depth;        // in the view
+  uint16_t length;      // of the name; 65535 for that or more
   unsigned char first;  // the first byte of the name, 0 for none
 };
+inline constexpr uint16_t kLongName = 65535;
 
 struct BrowserState {
   dirnode* currentNode = nullptr;  // the cursor; never null while the browser runs

@@ -158,9 +158,24 @@ SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
   } else if (c != '\0' && c != '*' && c != '?' && c != '[' && c != '\\') {
     first_ = static_cast<unsigned char>(c);
   }
+  // A name pattern without wildcards fits only names of as many bytes as it stands for.
+  length_ = 0;
+  for (size_t i = 0; i < last_.size() && length_ >= 0; ++i) {
+    if (last_[i] == '*' || last_[i] == '?' || last_[i] == '[') {
+      length_ = -1;
+    } else if (last_[i] != '\\') {
+      ++length_;
+    } else if (i + 1 < last_.size()) {
+      ++length_;
+      ++i;
+    } else {
+      length_ = -1;  // a lone "\\" at the end: left to the matcher
+    }
+  }
 }
 
-bool SearchPattern::mayFit(unsigned char first, bool ignoreCase) const {
+bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) const {
+  if (length_ >= 0 && length != static_cast<size_t>(length_)) return false;
   if (first_ < 0) return true;
   return ignoreCase ? foldByte(first) == foldByte(static_cast<unsigned char>(first_))
                     : first == first_;
@@ -170,8 +185,8 @@ bool SearchPattern::mayFit(unsigned char first, bool ignoreCase) const {
 // first byte.
 bool SearchPattern::fits(const dirnode* node, bool ignoreCase) const {
   if (!dirnodeHasName(node)) return false;
-  if (first_ >= 0 &&
-      (node->name.empty() || !mayFit(static_cast<unsigned char>(node->name[0]), ignoreCase)))
+  const std::string_view name = node->name;
+  if (!mayFit(name.empty() ? 0 : static_cast<unsigned char>(name[0]), name.size(), ignoreCase))
     return false;
   name_.assign(node->name);
   return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&

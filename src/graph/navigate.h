@@ -56,13 +56,14 @@ class SearchPattern {
  public:
   SearchPattern(std::string_view searchText, bool exact);
   bool fits(const dirnode* node, bool ignoreCase) const;
-  // False when no name that begins with the byte `first` can fit.
-  bool mayFit(unsigned char first, bool ignoreCase) const;
+  // False when no name that begins with the byte `first` and is `length` bytes long can fit.
+  bool mayFit(unsigned char first, size_t length, bool ignoreCase) const;
 
  private:
   std::string whole_;         // for the path
   std::string last_;          // for the name
   int first_ = -1;            // the byte every fitting name begins with, or -1
+  long length_ = -1;          // the length of every fitting name, or -1
   mutable std::string name_;  // the name being tried, with its terminator
 };
 // The pattern of the same-name jumps: the node's name, its wildcard characters standing for
