@@ -36,7 +36,7 @@ struct Opened {
 void open(const std::string& index, Opened& o, FakeScreen& screen, BrowserState& s) {
   TreeBuilder builder(o.memory);
   forEachPathLine(index, [&builder](std::string& line) { builder.add(line); });
-  o.root = builder.finish();
+  o.root = builder.finish(true);
   s = startBrowser(o.root, currentPath(true), true, true, kScreen, true);
   std::string why;
   auto terminal = screen.opener()(why);

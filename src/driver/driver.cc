@@ -278,7 +278,8 @@ void searchAll(Run& r) {
 
 // One tree of every tree-data file of the run, laid out by the builder: the main file unless -f or
 // -n replaced it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
-dirnode* wholeTree(const Run& r, dirtree& tree) {
+// For browsing, its nodes lie in display order, for the walks that keys make.
+dirnode* wholeTree(const Run& r, dirtree& tree, bool forBrowsing) {
   TreeBuilder builder(tree);
   auto add = [&builder](std::string& line) { builder.add(line); };
   if (r.useDefaultTree) forEachPathLine(r.treeFile, add);
@@ -286,12 +287,12 @@ dirnode* wholeTree(const Run& r, dirtree& tree) {
   for (const nameset* files : {r.extraTreeFiles.get(), r.relativeTreeFiles.get()})
     for (const auto& file : files->array)
       if (file) forEachPathLine(*file, add);
-  return builder.finish();
+  return builder.finish(forBrowsing);
 }
 
 void dumpWholeTree(Run& r) {
   dirtree tree;
-  if (dumpTree(wholeTree(r, tree), stdout)) return;
+  if (dumpTree(wholeTree(r, tree, false), stdout)) return;
   std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
   r.jobFailed = true;
 }
@@ -599,7 +600,7 @@ void finalPhase(Run& r) {
     if (r.graphics == 1) {
       // The browser's choice is entered as the one perfect match.
       dirtree tree;
-      auto chosen = browseTree(wholeTree(r, tree), r.useHome, r.ignoreCase);
+      auto chosen = browseTree(wholeTree(r, tree, true), r.useHome, r.ignoreCase);
       if (!chosen) {
         r.enterFailed = true;
         return;

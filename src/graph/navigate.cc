@@ -333,19 +333,18 @@ int foldCurrentLevel(dirnode* cursor) {
   return foldChildren(cursor->parent);
 }
 
+// A pre-order walk of the whole subtree, hidden parts included, along the links.
 void setFoldRecursive(dirnode* node, int fold) {
   if (node == nullptr) return;
-  try {
-    std::vector<dirnode*> work{node};
-    while (!work.empty()) {
-      dirnode* n = work.back();
-      work.pop_back();
-      if (n->size == 0) continue;
+  for (dirnode* n = node;;) {
+    if (n->size > 0) {
       n->fold = fold;
-      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+      n = n->subdirs.front();
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("setFoldRecursive()");
+    while (n != node && n->down == nullptr) n = n->parent;
+    if (n == node) return;
+    n = n->down;
   }
 }
 

@@ -216,15 +216,18 @@ void TreeBuilder::add(std::string_view path) {
 // Every child list is put in the order in which fillTreeFromNameset would have met the children:
 // the order of the smallest path through each. The same walk, in display order, lays the tree out
 // as layoutTree does.
-dirnode* TreeBuilder::finish() {
+dirnode* TreeBuilder::finish(bool inDisplayOrder) {
   struct Visit {
     dirnode* node;
     unsigned char first;  // the first byte of the node's top component
     bool eldest;          // the first child of its parent
+    dirnode* parentCopy;  // with inDisplayOrder: where the node's copy goes
   };
   root_->x = 0;  // the filter has served
+  dirtree copies;
+  dirnode* rootCopy = nullptr;
   try {
-    std::vector<Visit> work{{root_, 0, true}};
+    std::vector<Visit> work{{root_, 0, true, nullptr}};
     std::vector<OrderKey> keys;
     int32_t row = 0;
     while (!work.empty()) {
@@ -236,6 +239,24 @@ dirnode* TreeBuilder::finish() {
         node->x = parent->x + shownWidth(parent->name) + 5;
         node->y = visit.eldest ? parent->y : row + 1;
         row = node->y;
+      }
+      dirnode* copy = nullptr;
+      if (inDisplayOrder) {
+        copy = copies.newNode();
+        copy->name = node == root_ ? node->name : copies.keep(node->name);
+        copy->x = node->x;
+        copy->y = node->y;
+        copy->fold = node->fold;
+        copy->parent = visit.parentCopy;
+        if (dirnode* parent = visit.parentCopy) {
+          dirnode* elder = parent->subdirs.empty() ? nullptr : parent->subdirs.back();
+          copy->up = elder;
+          if (elder != nullptr) elder->down = copy;
+          addToDirnode(copy, parent);
+        } else {
+          rootCopy = copy;
+        }
+        copy->subdirs.reserve(node->subdirs.size());
       }
       if (node->size == 0) continue;
       const bool top = node == root_;
@@ -256,13 +277,19 @@ dirnode* TreeBuilder::finish() {
       for (auto it = node->subdirs.rbegin(); it != node->subdirs.rend(); ++it) {
         dirnode* child = *it;
         work.push_back({child, top ? static_cast<unsigned char>(child->name[0]) : visit.first,
-                        child == node->subdirs.front()});
+                        child == node->subdirs.front(), copy});
       }
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
   last_.clear();
+  if (inDisplayOrder) {
+    // The first nodes go with `copies`.
+    index_ = ChildIndex();
+    tree_.swap(copies);
+    root_ = rootCopy;
+  }
   return root_;
 }
 

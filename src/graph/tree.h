@@ -56,7 +56,12 @@ class TreeBuilder {
   void add(std::string_view path);
   // Puts every child list in order, links the siblings, lays the tree out (as layoutTree does) and
   // returns the root. The builder is spent afterwards.
-  dirnode* finish();
+  //
+  // With inDisplayOrder, every node is made anew in the order of display, each name and child
+  // array beside its node, and the first nodes go: walks through the tree then read memory from
+  // start to end, which is several times quicker on large trees. It costs the time of one more
+  // copy, and for a moment memory for two trees.
+  dirnode* finish(bool inDisplayOrder = false);
 
  private:
   dirtree& tree_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -208,7 +209,8 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
     dirtree memory;
     TreeBuilder builder(memory);
     for (const auto& p : paths) builder.add(p);
-    dirnode* built = builder.finish();
+    const bool inDisplayOrder = round % 2 == 1;
+    dirnode* built = builder.finish(inDisplayOrder);
     ASSERT_EQ(rowsOf(built), rowsOf(sorted.root)) << "round " << round;
     auto places = [](dirnode* root) {
       std::vector<std::tuple<std::string, int, int>> out;
@@ -219,6 +221,21 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
       return out;
     };
     ASSERT_EQ(places(built), places(sorted.root)) << "round " << round;
+    if (!inDisplayOrder) continue;
+    // Made anew, in display order (a small tree fits in the arena's first block): the links
+    // agree with the child arrays.
+    const dirnode* last = nullptr;
+    for (dirnode* n = built;; n = nextVisible(n)) {
+      EXPECT_TRUE(std::less<const dirnode*>()(last, n));
+      last = n;
+      for (int i = 0; i < n->size; ++i) {
+        dirnode* c = n->subdirs[static_cast<size_t>(i)];
+        EXPECT_EQ(c->parent, n);
+        EXPECT_EQ(c->up, i > 0 ? n->subdirs[static_cast<size_t>(i - 1)] : nullptr);
+        EXPECT_EQ(c->down, i + 1 < n->size ? n->subdirs[static_cast<size_t>(i + 1)] : nullptr);
+      }
+      if (nextVisible(n) == n) break;
+    }
   }
 }
 
@@ -298,6 +315,18 @@ TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
         }
       }
       if (nextVisible(n) == n) break;
+    }
+
+    // Folding every level below the view root reaches the hidden nodes too.
+    const int fold = static_cast<int>(rng() % 2);
+    for (dirnode* c : view->subdirs) setFoldRecursive(c, fold);
+    for (std::vector<dirnode*> work(view->subdirs.begin(), view->subdirs.end()); !work.empty();) {
+      dirnode* n = work.back();
+      work.pop_back();
+      if (n->size > 0) {
+        ASSERT_EQ(n->fold, fold) << dirnodePath(n);
+      }
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
     }
   }
 }
