@@ -266,8 +266,9 @@ const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
   if (!s.visible.empty()) return s.visible;
   int32_t depth = 0;
   for (dirnode* n = dirnodeRoot(s.currentNode);;) {
-    const auto first = n->name.empty() ? 0 : static_cast<unsigned char>(n->name[0]);
-    const auto length = static_cast<uint16_t>(std::min<size_t>(n->name.size(), kLongName));
+    const std::string_view name = n->name.substr(0, n->name.find('\0'));
+    const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    const auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), kLongName));
     s.visible.push_back({n, depth, length, static_cast<unsigned char>(first)});
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();

@@ -172,6 +172,19 @@ SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
       length_ = -1;  // a lone "\\" at the end: left to the matcher
     }
   }
+  // A text without "/" and without wildcards fits a name that equals it (or begins with it, unless
+  // exact), whose path then fits as well: it ends with the name.
+  if (searchText.find('/') != std::string_view::npos) return;
+  std::string literal;
+  for (size_t i = 0; i < searchText.size(); ++i) {
+    const char t = searchText[i];
+    if (t == '*' || t == '?' || t == '[') return;
+    if (t == '\\' && ++i == searchText.size()) return;
+    literal.push_back(searchText[i]);
+  }
+  literal_ = std::move(literal);
+  compare_ = true;
+  prefix_ = !exact;
 }
 
 bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) const {
@@ -185,10 +198,21 @@ bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) 
 // first byte.
 bool SearchPattern::fits(const dirnode* node, bool ignoreCase) const {
   if (!dirnodeHasName(node)) return false;
-  const std::string_view name = node->name;
+  // The name as the matcher reads it: up to a NUL byte.
+  const std::string_view name = node->name.substr(0, node->name.find('\0'));
   if (!mayFit(name.empty() ? 0 : static_cast<unsigned char>(name[0]), name.size(), ignoreCase))
     return false;
-  name_.assign(node->name);
+  // The view root's path is "/" whatever its name: that case goes to the matcher.
+  if (compare_ && node->parent != nullptr) {
+    if (prefix_ ? name.size() < literal_.size() : name.size() != literal_.size()) return false;
+    for (size_t i = 0; i < literal_.size(); ++i) {
+      const auto a = static_cast<unsigned char>(name[i]);
+      const auto b = static_cast<unsigned char>(literal_[i]);
+      if (ignoreCase ? foldByte(a) != foldByte(b) : a != b) return false;
+    }
+    return true;
+  }
+  name_.assign(name);
   return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
          wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
 }

@@ -60,10 +60,14 @@ class SearchPattern {
   bool mayFit(unsigned char first, size_t length, bool ignoreCase) const;
 
  private:
-  std::string whole_;         // for the path
-  std::string last_;          // for the name
-  int first_ = -1;            // the byte every fitting name begins with, or -1
-  long length_ = -1;          // the length of every fitting name, or -1
+  std::string whole_;  // for the path
+  std::string last_;   // for the name
+  int first_ = -1;     // the byte every fitting name begins with, or -1
+  long length_ = -1;   // the length of every fitting name, or -1
+  // When fitting is a comparison of the name with literal_: as a whole, or prefix_ its start.
+  bool compare_ = false;
+  bool prefix_ = false;
+  std::string literal_;
   mutable std::string name_;  // the name being tried, with its terminator
 };
 // The pattern of the same-name jumps: the node's name, its wildcard characters standing for

@@ -258,8 +258,9 @@ void referenceLayout(dirnode* n, int& row) {
 // sibling, names ruled out by their first byte) give what the plain definitions give, on random
 // trees with random folds, whole and zoomed.
 TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
-  const char* patterns[] = {"a",  "A",  "a-",  "b", "\\a", "\\*", "[ab]", "?",  "*b",
-                            "a/", "/a", "a/b", ".", "c:/", "-",   "",     "\\", "A B"};
+  const char* patterns[] = {"a",  "A",   "a-", "b",    "\\a", "\\*", "[ab]", "?",
+                            "*b", "a/",  "/a", "a/b",  ".",   "c:/", "-",    "",
+                            "\\", "A B", "ab", "a\\-", "a-b", "aB"};
   std::mt19937 rng(11);
   for (int round = 0; round < 200; ++round) {
     SCOPED_TRACE(round);
@@ -303,15 +304,18 @@ TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
       }
       ASSERT_EQ(prevVisible(n), expected) << dirnodePath(n);
       for (const char* text : patterns) {
-        for (bool ignoreCase : {false, true}) {
-          std::string whole = std::string("*") + text + "*";
+        for (int variant = 0; variant < 4; ++variant) {
+          const bool ignoreCase = variant % 2 == 1;
+          const bool exact = variant >= 2;
+          std::string whole = std::string("*") + text + (exact ? "" : "*");
           const size_t slash = whole.rfind('/');
           const std::string last =
               slash != std::string::npos ? whole.substr(slash + 1) : whole.substr(1);
           const std::string name(nameOf(n));
           const bool fits = wildMatch(name.c_str(), last.c_str(), ignoreCase) &&
                             wildMatch(dirnodePath(n).c_str(), whole.c_str(), ignoreCase);
-          ASSERT_EQ(matchesSearch(text, n, false, ignoreCase), fits) << text << " " << name;
+          ASSERT_EQ(matchesSearch(text, n, exact, ignoreCase), fits)
+              << text << " " << name << " " << variant;
         }
       }
       if (nextVisible(n) == n) break;
