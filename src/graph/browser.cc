@@ -269,7 +269,8 @@ const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
     const std::string_view name = n->name.substr(0, n->name.find('\0'));
     const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     const auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), kLongName));
-    s.visible.push_back({n, depth, length, static_cast<unsigned char>(first)});
+    s.visible.push_back(
+        {n, depth, foldedNameHash(name), length, static_cast<unsigned char>(first)});
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();
       ++depth;
@@ -306,7 +307,8 @@ dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward
   for (size_t k = 1; k <= n; ++k) {
     const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
     // A long name's length is not kept: the node itself tells it.
-    const bool may = e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase);
+    const bool may = pattern.mayFitHash(e.hash) &&
+                     (e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase));
     if (may && pattern.fits(e.node, s.ignoreCase)) return e.node;
   }
   return s.currentNode;

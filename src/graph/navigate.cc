@@ -185,6 +185,8 @@ SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
   literal_ = std::move(literal);
   compare_ = true;
   prefix_ = !exact;
+  wholeName_ = exact;
+  hash_ = foldedNameHash(literal_);
 }
 
 bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) const {

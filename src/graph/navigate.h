@@ -8,9 +8,11 @@
 // again and return its new last row (`lastRow`, which the page moves take as their bound).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "graph/dirnode.h"
 
 namespace kel {
@@ -51,6 +53,13 @@ dirnode* halfPageUp(dirnode* cursor, int height);
 // holds no "/"), and the node's path in the view (dirnodePath) must fit the whole of it. Texts of
 // any length are taken.
 bool matchesSearch(std::string_view pattern, const dirnode* node, bool exact, bool ignoreCase);
+// A hash of a name with its letters folded: names that differ in it differ however case is taken.
+inline uint32_t foldedNameHash(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (char c : name) h = (h ^ foldByte(static_cast<unsigned char>(c))) * 16777619u;
+  return h;
+}
+
 // A search text made ready to be tried on many nodes, as matchesSearch tries it.
 class SearchPattern {
  public:
@@ -58,6 +67,8 @@ class SearchPattern {
   bool fits(const dirnode* node, bool ignoreCase) const;
   // False when no name that begins with the byte `first` and is `length` bytes long can fit.
   bool mayFit(unsigned char first, size_t length, bool ignoreCase) const;
+  // False when no name whose foldedNameHash is `hash` can fit.
+  bool mayFitHash(uint32_t hash) const { return !wholeName_ || hash == hash_; }
 
  private:
   std::string whole_;  // for the path
@@ -68,6 +79,8 @@ class SearchPattern {
   bool compare_ = false;
   bool prefix_ = false;
   std::string literal_;
+  bool wholeName_ = false;    // the name must equal literal_: names of another hash fail
+  uint32_t hash_ = 0;         // foldedNameHash of literal_
   mutable std::string name_;  // the name being tried, with its terminator
 };
 // The pattern of the same-name jumps: the node's name, its wildcard characters standing for
