@@ -376,6 +376,8 @@ void setFoldRecursive(dirnode* node, int fold) {
 
 int foldSubtree(dirnode* t, int fold) {
   if (t == nullptr) return 0;
+  // Unfolding the whole view: one walk unfolds and lays out.
+  if (fold == 0 && t->parent == nullptr) return unfoldAndLayout(t);
   for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
   t->fold = 0;
   return relayoutView(t);

@@ -293,15 +293,20 @@ dirnode* TreeBuilder::finish(bool inDisplayOrder) {
   return root_;
 }
 
+namespace {
+
 // A pre-order walk along the links, without a stack: first children down, then the next sibling,
 // climbing back up where a subtree ends. When a node is reached, `row` holds the last row used so
 // far, which is the last row of its elder sibling's subtree. Siblings share their column, so a
-// name's width is taken once, for its first child.
-void layoutTree(dirnode* node) {
-  if (!dirnodeIsExpanded(node)) return;
+// name's width is taken once, for its first child. With `unfold`, every node met is unfolded on
+// the way. Returns the last row used.
+int32_t layOut(dirnode* node, bool unfold) {
+  if (unfold && node->size > 0) node->fold = 0;
+  if (!dirnodeIsExpanded(node)) return node->y;
   int32_t row = node->y;
   dirnode* n = node;
   for (;;) {
+    if (unfold && n->size > 0) n->fold = 0;
     if (dirnodeIsExpanded(n)) {
       dirnode* child = n->subdirs.front();
       child->x = n->x + shownWidth(n->name) + 5;
@@ -311,13 +316,21 @@ void layoutTree(dirnode* node) {
     }
     row = n->y;
     while (n != node && n->down == nullptr) n = n->parent;
-    if (n == node) return;
+    if (n == node) return row;
     dirnode* next = n->down;
     next->x = n->x;
     next->y = row + 1;
     n = next;
   }
 }
+
+}  // namespace
+
+void layoutTree(dirnode* node) {
+  if (node != nullptr) layOut(node, false);
+}
+
+int unfoldAndLayout(dirnode* node) { return node != nullptr ? layOut(node, true) : 0; }
 
 dirnode* findPathInTree(std::string_view path, dirnode* tree) {
   dirnode* node = dirnodeRoot(tree);

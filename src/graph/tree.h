@@ -75,6 +75,9 @@ class TreeBuilder {
 // Lays out the visible nodes below `node` from the node's own `x` and `y` (the node itself does
 // not move). Run it again on the view's root after any change of a fold flag or of the root.
 void layoutTree(dirnode* node);
+// Unfolds the node and every node below it, hidden ones too, and lays them out, in one walk;
+// returns the last row. The same as unfolding them all and then layoutTree.
+int unfoldAndLayout(dirnode* node);
 
 // Follows the path's components from the root of the view that holds `tree`, through nodes that
 // show their children, as far as they match (byte for byte, the first match in each child list):

@@ -321,6 +321,25 @@ TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
       if (nextVisible(n) == n) break;
     }
 
+    // Unfolding the whole view in one walk: no node with children folded, laid out as after a
+    // plain unfold.
+    const int lastRow = unfoldAll(view);
+    std::vector<std::pair<int, int>> unfolded;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      EXPECT_TRUE(n->size == 0 || n->fold == 0);  // a leaf keeps its flag
+      unfolded.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    EXPECT_EQ(lastRow, unfolded.back().second);
+    row = 0;
+    referenceLayout(view, row);
+    plain.clear();
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      plain.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    ASSERT_EQ(unfolded, plain);
+
     // Folding every level below the view root reaches the hidden nodes too.
     const int fold = static_cast<int>(rng() % 2);
     for (dirnode* c : view->subdirs) setFoldRecursive(c, fold);
