@@ -262,29 +262,35 @@ Action actionFor(int key, bool searchMode) {
 // The searches, the same-name jumps and the moves by depth go through the visible nodes of the
 // view in a list, which is far quicker to run through than the tree. Each gives the node that the
 // walk of the same name in graph/navigate.h gives.
-const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
-  if (!s.visible.empty()) return s.visible;
-  int32_t depth = 0;
-  for (dirnode* n = dirnodeRoot(s.currentNode);;) {
+// Appends the visible subtree of `top`, top included at `depth`, in display order.
+void appendVisible(std::vector<VisibleNode>& out, dirnode* top, int32_t depth) {
+  for (dirnode* n = top;;) {
     const std::string_view name = n->name.substr(0, n->name.find('\0'));
     const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     const auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), kLongName));
-    s.visible.push_back(
-        {n, depth, foldedNameHash(name), length, static_cast<unsigned char>(first)});
+    out.push_back({n, depth, foldedNameHash(name), length, static_cast<unsigned char>(first)});
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();
       ++depth;
       continue;
     }
-    while (n->down == nullptr && n->parent != nullptr) {
+    while (n != top && n->down == nullptr) {
       n = n->parent;
       --depth;
     }
-    if (n->down == nullptr) break;
+    if (n == top) return;
     n = n->down;
   }
+}
+
+}  // namespace
+
+const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
+  if (s.visible.empty()) appendVisible(s.visible, dirnodeRoot(s.currentNode), 0);
   return s.visible;
 }
+
+namespace {
 
 // Where the node stands in the list: display order is the order of rows, and on a row of
 // columns.
@@ -358,7 +364,7 @@ void search(BrowserState& s) {
 bool changesLayout(const BrowserState& s, Action action) {
   switch (action) {
     case Action::Right:
-      return s.currentNode->fold == 1;
+      return s.currentNode->fold == 1 && s.currentNode->size > 0;
     case Action::ZoomIn:
     case Action::ZoomOut:
     case Action::Fold:
@@ -417,8 +423,70 @@ void takeSize(BrowserState& s, ScreenSize size) {
   s.h = std::max(size.lines - 3, 0);
 }
 
-void act(BrowserState& s, Action action) {
-  if (changesLayout(s, action)) s.visible.clear();
+// The list of visible nodes follows a fold, an unfold or a zoom-in of the cursor alone, each of
+// which changes one run of it; any other change of layout drops it, to be made again when needed.
+struct ListEdit {
+  enum class Kind { None, Fold, Unfold, ZoomIn } kind = Kind::None;
+  dirnode* node = nullptr;
+  size_t at = 0;  // where the node stands in the list
+  int32_t depth = 0;
+};
+
+ListEdit planListEdit(BrowserState& s, Action action) {
+  if (!changesLayout(s, action)) return {};
+  dirnode* c = s.currentNode;
+  using Kind = ListEdit::Kind;
+  Kind kind = Kind::None;
+  bool same = false;  // nothing changes
+  if (action == Action::Fold) {
+    same = !dirnodeIsExpanded(c);
+    kind = Kind::Fold;
+  } else if (action == Action::Unfold || action == Action::Right) {
+    same = c->size == 0 || c->fold != 1;
+    kind = Kind::Unfold;
+  } else if (action == Action::ZoomIn) {
+    same = c->parent == nullptr;
+    kind = Kind::ZoomIn;
+  }
+  if (same) return {};
+  if (kind != Kind::None && !s.visible.empty()) {
+    // Found before the layout changes: the list is searched by row and column.
+    if (auto at = indexOf(s.visible, c)) return {kind, c, *at, s.visible[*at].depth};
+  }
+  s.visible.clear();
+  return {};
+}
+
+void applyListEdit(BrowserState& s, const ListEdit& e) {
+  auto& v = s.visible;
+  auto subtreeEnd = [&v, &e] {
+    size_t j = e.at + 1;
+    while (j < v.size() && v[j].depth > e.depth) ++j;
+    return j;
+  };
+  switch (e.kind) {
+    case ListEdit::Kind::None:
+      return;
+    case ListEdit::Kind::Fold:
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(e.at + 1),
+              v.begin() + static_cast<std::ptrdiff_t>(subtreeEnd()));
+      return;
+    case ListEdit::Kind::Unfold: {
+      std::vector<VisibleNode> below;
+      appendVisible(below, e.node, e.depth);
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(e.at + 1), below.begin() + 1, below.end());
+      return;
+    }
+    case ListEdit::Kind::ZoomIn: {
+      v.erase(v.begin() + static_cast<std::ptrdiff_t>(subtreeEnd()), v.end());
+      v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(e.at));
+      for (VisibleNode& n : v) n.depth -= e.depth;
+      return;
+    }
+  }
+}
+
+void actOnTree(BrowserState& s, Action action) {
   dirnode*& c = s.currentNode;
   switch (action) {
     case Action::None:
@@ -520,6 +588,12 @@ void act(BrowserState& s, Action action) {
       s.lastRow = unfoldAll(c);
       return;
   }
+}
+
+void act(BrowserState& s, Action action) {
+  const ListEdit edit = planListEdit(s, action);
+  actOnTree(s, action);
+  applyListEdit(s, edit);
 }
 
 // Columns that display-safe text takes.

@@ -70,6 +70,9 @@ struct BrowserState {
 BrowserState startBrowser(dirnode* tree, std::string_view here, bool useHome, bool ignoreCase,
                           ScreenSize size, bool unicode);
 
+// The visible nodes of the view in display order (s.visible), made when they are not.
+const std::vector<VisibleNode>& visibleNodes(BrowserState& s);
+
 // Acts on one key as the mode says, then on a printable key in SEARCH mode extends the search
 // text. kKeyResize takes the new size; kKeyClosed ends the browser without a result.
 void browserKey(BrowserState& s, int key, ScreenSize size);

@@ -525,6 +525,17 @@ TEST(BrowserWalks, AgreeWithTheTreeWalks) {
       const int moves = static_cast<int>(rng() % 6);
       for (int i = 0; i < moves; ++i) browserKey(s, "jlkh"[rng() % 4], s.size);
       browserKey(s, changes[rng() % std::size(changes)][0], s.size);
+      // The list kept in step is the list made afresh.
+      if (!s.visible.empty()) {
+        const std::vector<VisibleNode> kept = s.visible;
+        s.visible.clear();
+        const auto& fresh = visibleNodes(s);
+        ASSERT_EQ(kept.size(), fresh.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+          ASSERT_EQ(kept[i].node, fresh[i].node) << i;
+          ASSERT_EQ(kept[i].depth, fresh[i].depth) << i;
+        }
+      }
       for (dirnode* n = rootOfView(s.currentNode);; n = nextVisible(n)) {
         auto check = [&](const std::string& keys, dirnode* expected) {
           s.currentNode = n;
