@@ -268,7 +268,7 @@ void appendVisible(std::vector<VisibleNode>& out, dirnode* top, int32_t depth) {
     const std::string_view name = n->name.substr(0, n->name.find('\0'));
     const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
     const auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), kLongName));
-    out.push_back({n, depth, foldedNameHash(name), length, static_cast<unsigned char>(first)});
+    out.push_back({n, depth, foldedNameKey(name), length, static_cast<unsigned char>(first)});
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();
       ++depth;
@@ -313,7 +313,7 @@ dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward
   for (size_t k = 1; k <= n; ++k) {
     const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
     // A long name's length is not kept: the node itself tells it.
-    const bool may = pattern.mayFitHash(e.hash) &&
+    const bool may = pattern.mayFitKey(e.key) &&
                      (e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase));
     if (may && pattern.fits(e.node, s.ignoreCase)) return e.node;
   }
@@ -425,6 +425,8 @@ void takeSize(BrowserState& s, ScreenSize size) {
 
 // The list of visible nodes follows a fold, an unfold or a zoom-in of the cursor alone, each of
 // which changes one run of it; any other change of layout drops it, to be made again when needed.
+constexpr int kRowsToFollow = 50000;
+
 struct ListEdit {
   enum class Kind { None, Fold, Unfold, ZoomIn } kind = Kind::None;
   dirnode* node = nullptr;
@@ -472,6 +474,14 @@ void applyListEdit(BrowserState& s, const ListEdit& e) {
               v.begin() + static_cast<std::ptrdiff_t>(subtreeEnd()));
       return;
     case ListEdit::Kind::Unfold: {
+      // A subtree of many rows is left for the next key that needs the list, so that no key pays
+      // for both the layout and the list.
+      dirnode* last = e.node;
+      while (dirnodeIsExpanded(last)) last = last->subdirs.back();
+      if (last->y - e.node->y > kRowsToFollow) {
+        v.clear();
+        return;
+      }
       std::vector<VisibleNode> below;
       appendVisible(below, e.node, e.depth);
       v.insert(v.begin() + static_cast<std::ptrdiff_t>(e.at + 1), below.begin() + 1, below.end());

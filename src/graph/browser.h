@@ -31,7 +31,7 @@ inline constexpr int kHelpMinHeight = 20;
 struct VisibleNode {
   dirnode* node;
   int32_t depth;        // in the view
-  uint32_t hash;        // foldedNameHash of the name
+  uint32_t key;         // foldedNameKey of the name
   uint16_t length;      // of the name; 65535 for that or more
   unsigned char first;  // the first byte of the name, 0 for none
 };

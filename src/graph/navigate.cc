@@ -186,7 +186,7 @@ SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
   compare_ = true;
   prefix_ = !exact;
   wholeName_ = exact;
-  hash_ = foldedNameHash(literal_);
+  key_ = foldedNameKey(literal_);
 }
 
 bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) const {

@@ -53,11 +53,16 @@ dirnode* halfPageUp(dirnode* cursor, int height);
 // holds no "/"), and the node's path in the view (dirnodePath) must fit the whole of it. Texts of
 // any length are taken.
 bool matchesSearch(std::string_view pattern, const dirnode* node, bool exact, bool ignoreCase);
-// A hash of a name with its letters folded: names that differ in it differ however case is taken.
-inline uint32_t foldedNameHash(std::string_view name) {
-  uint32_t h = 2166136261u;
-  for (char c : name) h = (h ^ foldByte(static_cast<unsigned char>(c))) * 16777619u;
-  return h;
+// Four bytes of a name (its last two, its middle one and its second), letters folded, in one
+// word: names that differ in it differ however case is taken. Quick to take, and between names of
+// one length and one first byte it still tells most apart.
+inline uint32_t foldedNameKey(std::string_view name) {
+  if (name.empty()) return 0;
+  const size_t n = name.size();
+  auto at = [&name](size_t i) {
+    return static_cast<uint32_t>(foldByte(static_cast<unsigned char>(name[i])));
+  };
+  return at(n - 1) | at(n > 1 ? n - 2 : 0) << 8 | at(n / 2) << 16 | at(n > 1 ? 1 : 0) << 24;
 }
 
 // A search text made ready to be tried on many nodes, as matchesSearch tries it.
@@ -67,8 +72,8 @@ class SearchPattern {
   bool fits(const dirnode* node, bool ignoreCase) const;
   // False when no name that begins with the byte `first` and is `length` bytes long can fit.
   bool mayFit(unsigned char first, size_t length, bool ignoreCase) const;
-  // False when no name whose foldedNameHash is `hash` can fit.
-  bool mayFitHash(uint32_t hash) const { return !wholeName_ || hash == hash_; }
+  // False when no name whose foldedNameKey is `key` can fit.
+  bool mayFitKey(uint32_t key) const { return !wholeName_ || key == key_; }
 
  private:
   std::string whole_;  // for the path
@@ -79,8 +84,8 @@ class SearchPattern {
   bool compare_ = false;
   bool prefix_ = false;
   std::string literal_;
-  bool wholeName_ = false;    // the name must equal literal_: names of another hash fail
-  uint32_t hash_ = 0;         // foldedNameHash of literal_
+  bool wholeName_ = false;    // the name must equal literal_: names of another key fail
+  uint32_t key_ = 0;          // foldedNameKey of literal_
   mutable std::string name_;  // the name being tried, with its terminator
 };
 // The pattern of the same-name jumps: the node's name, its wildcard characters standing for
