@@ -1,6 +1,7 @@
 #include "core/datafile.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kel {
 
@@ -24,7 +25,38 @@ void report(const std::string& path, Refusal why, bool writing) {
   std::fprintf(stderr, "Kel: %s %s.\n", path.c_str(), reason);
 }
 
+void reportLock(const std::string& path, const LockError& why) {
+  const char* lockFile = why.lockFile.c_str();
+  switch (why.kind) {
+    case LockError::Kind::None:
+      return;
+    case LockError::Kind::Busy:
+      std::fprintf(stderr, "Kel: cannot lock %s: another run has held %s for %lld seconds.\n",
+                   path.c_str(), lockFile, static_cast<long long>(kLockWait.count()));
+      return;
+    case LockError::Kind::Unsupported:
+      std::fprintf(stderr, "Kel: cannot lock %s: the file system of %s keeps no locks.\n",
+                   path.c_str(), lockFile);
+      return;
+    case LockError::Kind::NotRegular:
+      std::fprintf(stderr, "Kel: cannot lock %s: %s is not a regular file.\n", path.c_str(),
+                   lockFile);
+      return;
+    case LockError::Kind::NoLockFile:
+      std::fprintf(stderr, "Kel: cannot lock %s: %s: %s.\n", path.c_str(), lockFile,
+                   std::strerror(why.error));
+      return;
+  }
+}
+
 }  // namespace
+
+std::unique_ptr<FileLock> lockDataFile(const std::string& path) {
+  LockError why;
+  auto lock = sys().lock(path, kLockWait, &why);
+  if (!lock) reportLock(path, why);
+  return lock;
+}
 
 std::unique_ptr<InputFile> openDataFile(const std::string& path) {
   Refusal why = Refusal::None;

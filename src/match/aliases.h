@@ -29,9 +29,9 @@ bool forEachAlias(const std::string& aliasFileName,
 
 // Appends the current directory (and with `parents` its ancestors, nearest first, down to the
 // top-level directory) to the file and confirms each line on standard output once all of them
-// are written. A file that cannot be opened gets "Kel: error opening file %s for write."; a
-// current directory that cannot be one line (see currentPathLine) writes nothing. False when
-// nothing was added.
+// are written, under the file's lock. A file that cannot be locked or opened gets "Kel: error
+// opening file %s for write."; a current directory that cannot be one line (see currentPathLine)
+// writes nothing. False when nothing was added.
 bool addCurrentPath(const std::string& fileName, bool useHome, bool parents);
 
 // The current directory as the data files store it: cleaned, its drive removed unless useHome.

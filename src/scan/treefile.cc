@@ -92,6 +92,12 @@ void removeSubtree(nameset* set, const std::string& path,
 }
 
 bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
+  // Read, filtered and replaced as one step: what other runs append meanwhile waits, and is kept.
+  const auto lock = lockDataFile(treeFileName);
+  if (!lock) {
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", treeFileName.c_str());
+    return false;
+  }
   auto file = openDataFile(treeFileName);
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index.
