@@ -31,7 +31,7 @@ void reportLock(const std::string& path, const LockError& why) {
     case LockError::Kind::None:
       return;
     case LockError::Kind::Busy:
-      std::fprintf(stderr, "Kel: cannot lock %s: another run has held %s for %lld seconds.\n",
+      std::fprintf(stderr, "Kel: cannot lock %s: another process has held %s for %lld seconds.\n",
                    path.c_str(), lockFile, static_cast<long long>(kLockWait.count()));
       return;
     case LockError::Kind::Unsupported:

@@ -266,13 +266,13 @@ TEST_F(Concurrency, ALockHeldTooLongLeavesTheWriteOutInsteadOfHanging) {
   // The append asked for is not done.
   EXPECT_EQ(results[0].status, 1);
   EXPECT_EQ(results[0].out, "");
-  EXPECT_EQ(results[0].err, "Kel: cannot lock " + tree() + ": another run has held " + treeLock +
+  EXPECT_EQ(results[0].err, "Kel: cannot lock " + tree() + ": another process has held " + treeLock +
                                 " for 5 seconds.\nKel: error opening file " + tree() +
                                 " for write.\n");
   EXPECT_EQ(readFile(tree()), at("x") + "\n");
   // The jump still goes where it was asked to; only the stack stays as it was.
   EXPECT_EQ(results[1].status, 0);
-  EXPECT_EQ(results[1].err, "Kel: cannot lock " + stackFile() + ": another run has held " +
+  EXPECT_EQ(results[1].err, "Kel: cannot lock " + stackFile() + ": another process has held " +
                                 stackLock + " for 5 seconds.\nKel: Error opening stack-file " +
                                 stackFile() + " for write.\n");
   EXPECT_EQ(wentTo(), at("x"));
