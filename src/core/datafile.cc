@@ -1,5 +1,6 @@
 #include "core/datafile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -25,14 +26,22 @@ void report(const std::string& path, Refusal why, bool writing) {
   std::fprintf(stderr, "Kel: %s %s.\n", path.c_str(), reason);
 }
 
-void reportLock(const std::string& path, const LockError& why) {
+std::chrono::seconds lockWait() {
+  const auto value = sys().getenv("KEL_LOCK_WAIT");
+  if (!value || value->empty() || value->size() > 4 ||
+      value->find_first_not_of("0123456789") != std::string::npos)
+    return kLockWait;
+  return std::chrono::seconds(std::min(std::stoi(*value), 3600));
+}
+
+void reportLock(const std::string& path, const LockError& why, std::chrono::seconds waited) {
   const char* lockFile = why.lockFile.c_str();
   switch (why.kind) {
     case LockError::Kind::None:
       return;
     case LockError::Kind::Busy:
       std::fprintf(stderr, "Kel: cannot lock %s: another process has held %s for %lld seconds.\n",
-                   path.c_str(), lockFile, static_cast<long long>(kLockWait.count()));
+                   path.c_str(), lockFile, static_cast<long long>(waited.count()));
       return;
     case LockError::Kind::Unsupported:
       std::fprintf(stderr, "Kel: cannot lock %s: the file system of %s keeps no locks.\n",
@@ -53,8 +62,9 @@ void reportLock(const std::string& path, const LockError& why) {
 
 std::unique_ptr<FileLock> lockDataFile(const std::string& path) {
   LockError why;
-  auto lock = sys().lock(path, kLockWait, &why);
-  if (!lock) reportLock(path, why);
+  const auto wait = lockWait();
+  auto lock = sys().lock(path, wait, &why);
+  if (!lock) reportLock(path, why, wait);
   return lock;
 }
 

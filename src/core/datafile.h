@@ -19,12 +19,15 @@ std::unique_ptr<InputFile> openDataFile(const std::string& path);
 std::unique_ptr<OutputFile> appendDataFile(const std::string& path);
 std::unique_ptr<OutputFile> replaceDataFile(const std::string& path);
 
-// How long a run waits for the lock of a data file that another run holds.
+// How long a run waits for the lock of a data file that another run holds, unless the
+// environment variable KEL_LOCK_WAIT gives another number of seconds (0 to 3600). That is a
+// testing aid: tests that race many runs on a loaded machine wait longer, so that what they test
+// is that nothing is lost, not how fast the machine is.
 inline constexpr std::chrono::seconds kLockWait{5};
 
-// Takes the lock of the data file `path` (see Platform::lock), waiting at most kLockWait. Null
-// after "Kel: cannot lock <path>: <reason>." on standard error; the caller's own message for a
-// file it could not write follows, and the file is left alone.
+// Takes the lock of the data file `path` (see Platform::lock), waiting at most as long as said
+// above. Null after "Kel: cannot lock <path>: <reason>." on standard error; the caller's own
+// message for a file it could not write follows, and the file is left alone.
 std::unique_ptr<FileLock> lockDataFile(const std::string& path);
 
 }  // namespace kel

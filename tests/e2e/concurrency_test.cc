@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -24,7 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 40;
-const std::map<std::string, std::optional<std::string>> kNoGoFile = {{"KELGOFILE", std::nullopt}};
+// Races test that nothing is lost, not how fast the machine is: runs wait for locks as long as
+// it takes.
+const std::map<std::string, std::optional<std::string>> kRacing = {{"KELGOFILE", std::nullopt},
+                                                                   {"KEL_LOCK_WAIT", "600"}};
 
 std::vector<std::string> linesOf(const std::string& content) {
   std::vector<std::string> lines;
@@ -117,24 +121,33 @@ class Concurrency : public World {
 };
 
 TEST_F(Concurrency, ParallelJumpsKeepEveryStackEntry) {
+  // Jumps to new directories, and steps back through the stack among them.
   std::vector<Launch> runs;
-  std::vector<std::string> dirs;
+  std::vector<std::string> dirs{at("first")};
   for (int i = 0; i < kRuns; ++i) {
     dirs.push_back(at("d" + std::to_string(i)));
-    runs.push_back({{"-z", "100", "-c", dirs.back()}, "", kNoGoFile});
+    runs.push_back({{"-z", "100", "-c", dirs.back()}, "", kRacing});
+    if (i % 2 == 0) runs.push_back({{"-z", "100", "-"}, "", kRacing});
   }
   for (const auto& d : dirs) fs::create_directories(d);
   for (int round = 0; round < 3; ++round) {
-    fs::remove(stackFile());
+    writeFile(stackFile(), "0 0\n" + dirs[0] + "\n");
     start(runs);
     for (const auto& r : finish()) {
       EXPECT_EQ(r.status, 0);
       EXPECT_EQ(r.err, "");
     }
+    // Every directory entered is there once, the newest in the last slot; the steps moved only
+    // the current entry.
     auto lines = linesOf(readFile(stackFile()));
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "39 39");
+    int lastadded = -1;
+    int current = -1;
+    EXPECT_EQ(std::sscanf(lines[0].c_str(), "%d %d", &lastadded, &current), 2);
+    EXPECT_EQ(lastadded, kRuns);
+    EXPECT_TRUE(current >= 0 && current <= kRuns) << current;
     lines.erase(lines.begin());
+    EXPECT_EQ(lines[0], dirs[0]);
     EXPECT_EQ(sorted(lines), sorted(dirs)) << "round " << round;
   }
 }
@@ -149,12 +162,12 @@ TEST_F(Concurrency, StaleRewriteKeepsWhatIsAppendedMeanwhile) {
     const std::string here = at("a/" + std::to_string(i));
     fs::create_directories(here);
     appended.push_back(here);
-    runs.push_back({{"-a"}, here, kNoGoFile});
+    runs.push_back({{"-a"}, here, kRacing});
   }
   fs::create_directories(at("made"));
   for (int i = 0; i < kRuns; ++i) {
     appended.push_back(at("made/" + std::to_string(i)));
-    runs.push_back({{"-m", appended.back()}, "", kNoGoFile});
+    runs.push_back({{"-m", appended.back()}, "", kRacing});
   }
   for (int round = 0; round < 3; ++round) {
     writeFile(tree(), joined(old));
@@ -162,7 +175,7 @@ TEST_F(Concurrency, StaleRewriteKeepsWhatIsAppendedMeanwhile) {
     // The appends start once the stale run has found that it cannot enter the directory and
     // is about to rewrite the index.
     const std::string cannot = "Kel: Cannot change to " + at("gone") + "\n";
-    const int stale = start({{{"gone"}, "", kNoGoFile}})[0];
+    const int stale = start({{{"gone"}, "", kRacing}})[0];
     ASSERT_NO_FATAL_FAILURE(waitFor([&] { return errorSoFar(stale) == cannot; }));
     start(runs);
     const auto results = finish();
@@ -189,7 +202,7 @@ TEST_F(Concurrency, StaleRewriteNeverBringsBackTheIndexThatAScanReplaced) {
     auto old = padding(lines);
     old.insert(old.begin() + lines / 2, at("gone"));
     writeFile(tree(), joined(old));
-    start({{{"-s"}, "", kNoGoFile}, {{"gone"}, "", kNoGoFile}});
+    start({{{"-s"}, "", kRacing}, {{"gone"}, "", kRacing}});
     const auto results = finish();
     EXPECT_EQ(results[0].status, 0);
     EXPECT_EQ(results[0].err, "");
@@ -208,7 +221,7 @@ TEST_F(Concurrency, ParallelRemovalsOfStalePathsRemoveEveryOne) {
     old.insert(old.end(), pad.begin() + i * 50, pad.begin() + (i + 1) * 50);
     old.push_back(at(name));
     old.push_back(at(name + "/below"));
-    runs.push_back({{name}, "", kNoGoFile});
+    runs.push_back({{name}, "", kRacing});
   }
   for (int round = 0; round < 3; ++round) {
     writeFile(tree(), joined(old));
@@ -230,7 +243,7 @@ TEST_F(Concurrency, AppendsThatFinishWhileAScanRunsAreKeptByItsReplacement) {
   for (int i = 0; i < kRuns; ++i) {
     appended.push_back(at("elsewhere/" + std::to_string(i)));
     fs::create_directories(appended.back());
-    appends.push_back({{"-a"}, appended.back(), kNoGoFile});
+    appends.push_back({{"-a"}, appended.back(), kRacing});
   }
   const std::string lockFile = home() + "/.treedata.kel.lock";
   std::vector<Result> results;
@@ -238,7 +251,7 @@ TEST_F(Concurrency, AppendsThatFinishWhileAScanRunsAreKeptByItsReplacement) {
     // The scan walks the home while the index is locked, and then waits to replace it; the
     // appends start only then and wait too. Whichever gets the lock first, nothing is lost.
     HeldLock held(lockFile);
-    const auto scan = start({{{"-s"}, "", kNoGoFile}});
+    const auto scan = start({{{"-s"}, "", kRacing}});
     ASSERT_NO_FATAL_FAILURE(waitUntilWaiting(scan, lockFile));
     const auto pids = start(appends);
     ASSERT_NO_FATAL_FAILURE(waitUntilWaiting(pids, lockFile));
@@ -261,19 +274,20 @@ TEST_F(Concurrency, ALockHeldTooLongLeavesTheWriteOutInsteadOfHanging) {
   HeldLock heldTree(treeLock);
   HeldLock heldStack(stackLock);
   // Both runs wait at the same time.
-  start({{{"-a"}, at("x"), kNoGoFile}, {{"-c", "x"}}});
+  start({{{"-a"}, at("x"), {{"KELGOFILE", std::nullopt}}},
+         {{"-c", "x"}, "", {{"KEL_LOCK_WAIT", "2"}}}});
   const auto results = finish(30);
   // The append asked for is not done.
   EXPECT_EQ(results[0].status, 1);
   EXPECT_EQ(results[0].out, "");
-  EXPECT_EQ(results[0].err, "Kel: cannot lock " + tree() + ": another process has held " + treeLock +
-                                " for 5 seconds.\nKel: error opening file " + tree() +
+  EXPECT_EQ(results[0].err, "Kel: cannot lock " + tree() + ": another process has held " +
+                                treeLock + " for 5 seconds.\nKel: error opening file " + tree() +
                                 " for write.\n");
   EXPECT_EQ(readFile(tree()), at("x") + "\n");
   // The jump still goes where it was asked to; only the stack stays as it was.
   EXPECT_EQ(results[1].status, 0);
   EXPECT_EQ(results[1].err, "Kel: cannot lock " + stackFile() + ": another process has held " +
-                                stackLock + " for 5 seconds.\nKel: Error opening stack-file " +
+                                stackLock + " for 2 seconds.\nKel: Error opening stack-file " +
                                 stackFile() + " for write.\n");
   EXPECT_EQ(wentTo(), at("x"));
   EXPECT_FALSE(exists(stackFile()));
