@@ -163,8 +163,8 @@ void recordNewDirectory(Run& r) {
   handOff();
 }
 
-void appendCurrentPath(Run& r, const std::string& file, bool parents) {
-  addCurrentPath(file, r.useHome, parents);
+void appendCurrentPath(Run& r, const std::string& file, bool parents, bool asPattern) {
+  addCurrentPath(file, r.useHome, parents, asPattern);
 }
 
 // Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
@@ -335,7 +335,7 @@ bool option(Run& r, const char* arg) {
       // -a, -aa: the main tree file; -e, -ee: the extra one; -b: the ban file.
       const bool ban = arg[1] == 'b' || arg[1] == 'B';
       const std::string& file = ban ? r.banFile : arg[1] == 'a' ? r.treeFile : r.extraFile;
-      appendCurrentPath(r, file, !ban && arg[2] == arg[1]);
+      appendCurrentPath(r, file, !ban && arg[2] == arg[1], ban);
       r.actionDone = true;
       return true;
     }

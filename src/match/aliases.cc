@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "core/platform.h"
 #include "match/treedata.h"
+#include "match/wildcard.h"
 
 namespace kel {
 
@@ -20,12 +21,6 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool usablePath(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   return path[0] == '/' || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
-}
-
-void skipRestOfLine(LineReader& in) {
-  int c;
-  do c = in.get();
-  while (c >= 0 && c != '\n');
 }
 
 }  // namespace
@@ -78,7 +73,7 @@ std::optional<std::string> currentPathLine(bool useHome) {
   return std::nullopt;
 }
 
-void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
+void addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
   auto path = currentPathLine(useHome);
   if (!path) return;
   auto out = sys().openAppend(fileName);
@@ -96,7 +91,7 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
     }
   }
   std::string data;
-  for (const auto& line : lines) data += line + "\n";
+  for (const auto& line : lines) data += (asPattern ? literalPattern(line) : line) + "\n";
   // One write, so the lines arrive whole; nothing is confirmed that did not reach the file.
   bool ok = out->write(data);
   ok = out->commit() && ok;

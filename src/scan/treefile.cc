@@ -10,22 +10,6 @@
 
 namespace kel {
 
-namespace {
-
-// `path` as a pattern that matches exactly itself: wildcard characters in a directory's name
-// stand for themselves.
-std::string literalPattern(const std::string& path) {
-  std::string pattern;
-  pattern.reserve(path.size() + 8);
-  for (char c : path) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
-}  // namespace
-
 bool writeNameset(const std::string& fileName, const nameset* set) {
   auto out = sys().openReplace(fileName);
   bool ok = out != nullptr;
