@@ -4,8 +4,10 @@
 
 namespace kel {
 
-void kel_fixpath(std::string& path, size_t size) {
-  if (size < 2) return;
+namespace {
+
+// One pass of the cleaning. True when the output ran into the buffer's end with input left.
+bool cleanOnce(std::string& path, size_t size) {
   const bool backslash = sys().backslashIsSeparator();
   auto isSep = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
   const size_t limit = size - 1;
@@ -26,7 +28,7 @@ void kel_fixpath(std::string& path, size_t size) {
       out += '/';
       ++i;
     } else if (path[i] == '.' && i + 1 == n) {
-      return;
+      return false;
     } else if (path[i] == '.' && isSep(path[i + 1])) {
       out += "./";
       i += 2;
@@ -42,10 +44,21 @@ void kel_fixpath(std::string& path, size_t size) {
       while (i < n && !isSep(path[i]) && out.size() < limit) out += path[i++];
     }
   }
-  if (out.size() > limit) out.resize(limit);
   if (drive && out.size() == 2) out += '/';
   if (out.empty()) out.assign(1, '/');
+  const bool cut = i < n || out.size() > limit;
+  if (out.size() > limit) out.resize(limit);
   path = std::move(out);
+  return cut;
+}
+
+}  // namespace
+
+void kel_fixpath(std::string& path, size_t size) {
+  if (size < 2) return;
+  // A path cut at the buffer's end may end in a "/" or a "." component; cleaning what is left
+  // once more makes it a cleaned path again.
+  if (cleanOnce(path, size)) cleanOnce(path, size);
 }
 
 void changeDisk(std::string& path, bool useHome) {
