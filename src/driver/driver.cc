@@ -11,6 +11,7 @@
 #include "core/interrupt.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "core/text.h"
 #include "driver/texts.h"
 #include "match/aliases.h"
@@ -106,11 +107,12 @@ void handOff() {
   if (!cwd) return;
   auto out = sys().openReplace(*goFile);
   if (!out || !out->write(*cwd + "\n") || !out->commit())
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", goFile->c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(*goFile, stderr).c_str());
 }
 
 void printArrow(const Run& r) {
-  if (!r.quieter && !r.justGo) std::printf("-> %s\n", r.targetDir.c_str());
+  if (!r.quieter && !r.justGo) std::printf("-> %s\n", shownPath(r.targetDir, stdout).c_str());
 }
 
 // Reads the stack file the first time the stack is needed in this run.
@@ -220,7 +222,8 @@ void aliasEntry(Run& r) {
   if (!alias || alias->empty()) return;
   auto out = sys().openAppend(r.aliasFile);
   if (!out) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(r.aliasFile, stderr).c_str());
     return;
   }
   // A directory that cannot be one line of the file leaves it alone: the unwritten append is
@@ -230,10 +233,11 @@ void aliasEntry(Run& r) {
   bool ok = out->write(*alias + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error writing file %s\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(r.aliasFile, stderr).c_str());
     return;
   }
-  std::printf("Kel: %s added to aliasfile %s\n", dir->c_str(), r.aliasFile.c_str());
+  std::printf("Kel: %s added to aliasfile %s\n", shownPath(*dir, stdout).c_str(),
+              shownPath(r.aliasFile, stdout).c_str());
 }
 
 // A bare argument: what it is depends on the argument just before it.
@@ -411,7 +415,7 @@ void choose(Run& r, nameset* list, bool perfect) {
 bool changeTo(const std::string& path) {
   std::fflush(stdout);
   if (sys().chdir(path) == 0) return true;
-  std::fprintf(stderr, "Kel: Cannot change to %s\n", path.c_str());
+  std::fprintf(stderr, "Kel: Cannot change to %s\n", shownPath(path, stderr).c_str());
   return false;
 }
 
@@ -463,7 +467,7 @@ void finalPhase(Run& r) {
     std::printf(
         "Kel: No directory found matching %s\nKel: Perhaps you need to rescan the disk or path "
         "is banned.\n",
-        r.dirName.c_str());
+        shownPath(r.dirName, stdout).c_str());
     return;
   }
   if (r.perfectList->size > 1) {

@@ -6,6 +6,7 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -53,7 +54,7 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
     if (alias.size() > kAliasMax || !usablePath(path) || alias != key) continue;
     nameset* target = wildOnly ? wildList : perfectList;
     if (inNameset(path, target)) continue;
-    if (!quiet) std::printf("%s\n", path.c_str());
+    if (!quiet) std::printf("%s\n", shownPath(path, stdout).c_str());
     addToNamesetArray(path, target);
   }
 }
@@ -64,9 +65,10 @@ std::optional<std::string> currentPathLine(bool useHome) {
     std::fputs("Kel: error: cannot read the current directory.\n", stderr);
   } else if (path->size() > kMaxPathLength) {
     std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not added.\n",
-                 path->c_str(), kMaxPathLength);
+                 shownPath(*path, stderr).c_str(), kMaxPathLength);
   } else if (path->find_first_of("\n\r") != std::string::npos) {
-    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n", path->c_str());
+    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n",
+                 shownPath(*path, stderr).c_str());
   } else {
     return path;
   }
@@ -78,7 +80,8 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents, boo
   if (!path) return;
   auto out = sys().openAppend(fileName);
   if (!out) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(fileName, stderr).c_str());
     return;
   }
   std::vector<std::string> lines{*path};
@@ -96,11 +99,12 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents, boo
   bool ok = out->write(data);
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error writing file %s\n", fileName.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(fileName, stderr).c_str());
     return;
   }
   for (const auto& line : lines)
-    std::printf("Kel: %s added to file %s\n", line.c_str(), fileName.c_str());
+    std::printf("Kel: %s added to file %s\n", shownPath(line, stdout).c_str(),
+                shownPath(fileName, stdout).c_str());
 }
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/aliases.h"
 #include "scan/treefile.h"
 
@@ -22,7 +23,7 @@ bool isRoot(const std::string& path) {
 // End of input declines.
 bool confirmRemoval(const std::string& path) {
   for (;;) {
-    std::printf("Kel: Recursively remove %s  Are you sure? y/n :", path.c_str());
+    std::printf("Kel: Recursively remove %s  Are you sure? y/n :", shownPath(path, stdout).c_str());
     std::fflush(stdout);
     int answer = std::getchar();
     int c = answer;
@@ -42,7 +43,7 @@ void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
   if (sys().mkdir(path) != 0) {
-    std::fprintf(stderr, "Kel: Cannot create directory %s\n", path.c_str());
+    std::fprintf(stderr, "Kel: Cannot create directory %s\n", shownPath(path, stderr).c_str());
     return;
   }
   const auto saved = sys().getcwd();
@@ -57,7 +58,7 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
   // A symbolic link is not the directory it points to: removing through it would take the
   // target away.
   if (sys().lstat(path) != PathKind::Directory) {
-    std::fprintf(stderr, "Kel: %s is not a directory.\n", path.c_str());
+    std::fprintf(stderr, "Kel: %s is not a directory.\n", shownPath(path, stderr).c_str());
     return;
   }
   const auto saved = sys().getcwd();
@@ -71,21 +72,22 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 
   if (recursive) {
     if (isRoot(path)) {
-      std::fprintf(stderr, "Kel: Will not remove the root directory %s\n", path.c_str());
+      std::fprintf(stderr, "Kel: Will not remove the root directory %s\n",
+                   shownPath(path, stderr).c_str());
       return;
     }
     if (!confirmRemoval(path)) return;
     removeTree(path);
     if (sys().rmdir(path) != 0)
-      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     cleanTreeFile(treeFileName, path);
     return;
   }
   if (sys().rmdir(path) != 0) {
-    std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+    std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     return;
   }
-  std::printf("Kel: Removed directory: %s\n", path.c_str());
+  std::printf("Kel: Removed directory: %s\n", shownPath(path, stdout).c_str());
   cleanTreeFile(treeFileName, path);
 }
 
@@ -93,7 +95,7 @@ void removeTree(const std::string& directory) {
   sys().removeContents(directory, [](const std::string& name, bool isDir) {
     std::fprintf(stderr,
                  isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
-                 name.c_str());
+                 shownPath(name, stderr).c_str());
   });
 }
 

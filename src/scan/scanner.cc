@@ -1,8 +1,6 @@
 // The disk scanner: one walk of a tree, one line per directory.
 #include "scan/scanner.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "core/paths.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -61,7 +60,7 @@ class Exclusions {
 // times a second, erased by finish().
 class Progress {
  public:
-  Progress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(onTerminal(stderr)) {}
   ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -181,11 +180,12 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   const auto saved = sys().getcwd();
   // A relative start cannot be found again when the current directory cannot be named.
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
     return;
   }
   std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
-              startPath.c_str());
+              shownPath(startPath, stdout).c_str());
   std::fflush(stdout);
   changeDisk(startPath, useHome);
   const int drive = sys().getdisk();
@@ -209,7 +209,8 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   } else {
     if (full) findDirs(*full, offset, *out, useHome, excludeList);
     if (!out->commit())
-      std::fprintf(stderr, "Kel: error writing treefile %s\n", treeFileName.c_str());
+      std::fprintf(stderr, "Kel: error writing treefile %s\n",
+                   shownPath(treeFileName, stderr).c_str());
   }
   if (saved) sys().chdir(*saved);
 }

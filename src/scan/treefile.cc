@@ -5,6 +5,7 @@
 
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -19,7 +20,9 @@ bool writeNameset(const std::string& fileName, const nameset* set) {
     }
   }
   if (ok) ok = out->commit();
-  if (!ok) std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", fileName.c_str());
+  if (!ok)
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
+                 shownPath(fileName, stderr).c_str());
   return ok;
 }
 
@@ -46,7 +49,8 @@ void cleanTreeFile(const std::string& treeFileName, const std::string& path) {
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index.
   if (!sys().openRead(treeFileName) && sys().stat(treeFileName) != PathKind::Missing) {
-    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", treeFileName.c_str());
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
+                 shownPath(treeFileName, stderr).c_str());
     return;
   }
   auto set = namesetNew();

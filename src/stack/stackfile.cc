@@ -10,6 +10,7 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "stack/kelstack.h"
 
 namespace kel {
@@ -122,7 +123,8 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
   }
   auto out = sys().openReplace(path);
   if (!out || !out->write(content) || !out->commit())
-    std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n", path.c_str());
+    std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n",
+                 shownPath(path, stderr).c_str());
   return 0;
 }
 

@@ -37,6 +37,11 @@ class World : public TempDir {
              const std::string& cwd = "",
              const std::map<std::string, std::optional<std::string>>& env = {});
 
+  // The same, but with standard output and standard error each on a terminal of its own
+  // (in raw mode, so that the bytes arrive as kel wrote them); standard input is `input`.
+  Result kelOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
+                       const std::string& cwd = "");
+
   // The directory the last run handed to the shell, without its line feed; "" when the run
   // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
   std::string wentTo();
@@ -49,6 +54,10 @@ class World : public TempDir {
 
   // Creates each directory (with parents) below root().
   void mkdirs(const std::vector<std::string>& rels);
+
+ private:
+  Result run(const std::vector<std::string>& args, const std::string& input, const std::string& cwd,
+             const std::map<std::string, std::optional<std::string>>& env, bool terminal);
 };
 
 }  // namespace kel::e2e

@@ -1,0 +1,61 @@
+// Paths whose names hold control characters: on a terminal kel shows those bytes escaped, so
+// that a directory's name cannot retitle the window or move the cursor; to a pipe it writes
+// every path exactly as it is.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "world.h"
+
+namespace kel::e2e {
+namespace {
+
+using ControlCharacters = World;
+
+// ESC ] 0 ; ... BEL retitles a terminal window; then a tab, a backslash and the C1 control
+// CSI in UTF-8.
+const std::string kName =
+    "t\033]0;owned\a\t\\\xc2\x9b"
+    "2J";
+const std::string kShown = "t\\033]0;owned\\a\\t\\\\\\302\\2332J";
+
+std::string replaced(std::string s, const std::string& from, const std::string& to) {
+  for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+    s.replace(at, from.size(), to);
+  return s;
+}
+
+TEST_F(ControlCharacters, AreEscapedOnATerminalAndWrittenAsTheyAreToAPipe) {
+  mkdirs({"a/" + kName, "b/" + kName});
+  const std::string a = at("a/" + kName), b = at("b/" + kName);
+  writeFile(home() + "/treedata.kel", a + "\n" + b + "\n");
+  // Typed, the backslash is doubled so that it stands for itself.
+  const std::string typed = replaced(kName, "\\", "\\\\");
+  const std::string list = "1  " + a + "\n2  " + b + "\n\nPerfect match for 2 directories.\n" +
+                           "Please choose one (<Enter> to abort): ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string input, out, err;
+  };
+  const Case cases[] = {
+      {{"-c", a}, "", "-> " + a + "\n", ""},
+      {{typed}, "2\n", list + "-> " + b + "\n", ""},
+      {{"-q", typed}, "\n", a + "\n" + b + "\n" + list, ""},
+      {{"="}, "\n", " 1 " + a + "\n 2 " + b + " *\n\nPlease choose one (<Enter> to abort): ", ""},
+      {{"-r", a + "x"}, "", "", "Kel: " + a + "x is not a directory.\n"},
+  };
+  for (bool terminal : {true, false}) {
+    std::filesystem::remove(home() + "/stack.kel");
+    for (const auto& c : cases) {
+      const Result r = terminal ? kelOnTerminal(c.args, c.input) : kel(c.args, c.input);
+      const std::string how = (terminal ? "terminal: " : "pipe: ") + c.args[0];
+      EXPECT_EQ(r.out, terminal ? replaced(c.out, kName, kShown) : c.out) << how;
+      EXPECT_EQ(r.err, terminal ? replaced(c.err, kName, kShown) : c.err) << how;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kel::e2e
