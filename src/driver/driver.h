@@ -1,9 +1,10 @@
 // The command driver: one run of kel over one command line.
 //
 // Module map (one folder each under src/):
-//   core    owned texts and name sets, the out-of-memory report, the platform seam
-//   driver  this run: start-up, the argument walk, the final search-choose-enter phase; paths
-//           and drives; the usage, version and licence texts
+//   core    owned texts and name sets, the out-of-memory report, the platform seam, paths and
+//           drives, the line reader
+//   driver  this run: start-up, the argument walk, the final search-choose-enter phase; the
+//           usage, version and licence texts
 //   match   wildcards, the tree-data search, bans, aliases, appending the current directory
 //   scan    the disk scanner; making and removing directories; rewriting tree-data files
 //   choose  choosing among matches or stack entries
