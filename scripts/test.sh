@@ -20,6 +20,10 @@ cmake --build build-asan -j "$jobs"
   ctest -j "$jobs" --output-on-failure)
 
 # The fuzz targets, built with clang and libFuzzer: a short, seeded round of each.
+# A build directory configured for another compiler would be configured afresh without the
+# options below, so its cache goes first.
+grep -qs '^CMAKE_CXX_COMPILER:.*=/usr/bin/clang++-14$' build-fuzz/CMakeCache.txt ||
+  rm -rf build-fuzz/CMakeCache.txt build-fuzz/CMakeFiles
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKEL_FUZZ=ON -DKEL_TESTS=OFF -DKEL_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs"
