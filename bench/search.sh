@@ -19,10 +19,9 @@ sizes=("$@")
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "GNU time is missing (apt-get install time)" >&2; exit 1; }
 
-cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF >/dev/null
-ninja -C "$build" -j2 kel kel_gen_treedata >/dev/null
+source "$src/bench/lib.sh"
+build_tools
 kel=$build/kel
-mkdir -p "$out"
 unset KELGOFILE
 
 peak_kb() {  # peak resident set size of a command, in KiB
@@ -31,18 +30,13 @@ peak_kb() {  # peak resident set size of a command, in KiB
 
 printf '%-9s %10s %10s %10s %7s %12s %12s\n' lines "file MB" "kel ms" "grep ms" ratio "kel peak KB" "grep peak KB"
 for lines in "${sizes[@]}"; do
-  home=$out/home-$lines
-  mkdir -p "$home"
-  file=$home/treedata.kel
-  [ -s "$file" ] || "$build/kel_gen_treedata" "$lines" "$name" 5 >"$file"
-  export KELHOME=$home HOME=$home
+  use_index "$lines"
   csv=$out/search-$lines.csv
-  hyperfine --output=pipe --warmup 3 --runs 30 --export-csv "$csv" \
+  # The five matches end in a choice that end of input cancels: kel exits with 1.
+  hyperfine --output=pipe --ignore-failure --warmup 3 --runs 30 --export-csv "$csv" \
     --export-markdown "$out/search-$lines.md" \
     "$kel -o $name </dev/null" "grep -c -F $name $file" >&2
-  kel_ms=$(awk -F, 'NR == 2 {printf "%.1f", $2 * 1000}' "$csv")
-  grep_ms=$(awk -F, 'NR == 3 {printf "%.1f", $2 * 1000}' "$csv")
-  ratio=$(awk -F, 'NR == 2 {k = $2} NR == 3 {printf "%.2f", k / $2}' "$csv")
+  read -r kel_ms grep_ms ratio < <(ms_and_ratio "$csv")
   mb=$(awk -v b="$(stat -c %s "$file")" 'BEGIN {printf "%.1f", b / 1e6}')
   printf '%-9s %10s %10s %10s %7s %12s %12s\n' "$lines" "$mb" "$kel_ms" "$grep_ms" "$ratio" \
     "$(peak_kb "$kel" -o "$name")" "$(peak_kb grep -c -F "$name" "$file")"

@@ -21,8 +21,9 @@ echo "gone $gone" >"$home/alias.kel"
 export KELHOME=$home HOME=$home
 unset KELGOFILE
 
-hyperfine --output=pipe --warmup 1 --runs 10 \
+# A directory that is gone cannot be entered: kel exits with 1.
+hyperfine --output=pipe --ignore-failure --warmup 1 --runs 10 \
   --prepare "cp '$home/original.kel' '$home/treedata.kel'" "$build/kel -Q gone </dev/null"
 cp "$home/original.kel" "$home/treedata.kel"
-/usr/bin/time -f "peak %M KB" "$build/kel" -Q gone </dev/null
+/usr/bin/time -f "peak %M KB" "$build/kel" -Q gone </dev/null || true
 echo "lines before: $(wc -l <"$home/original.kel"), after: $(wc -l <"$home/treedata.kel")"

@@ -12,4 +12,4 @@ need_packages() {  # package...
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-BUILD_PACKAGES=(g++ cmake ninja-build libncurses-dev)
+BUILD_PACKAGES=(g++ cmake ninja-build libncurses-dev groff-base)

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib.sh
 
-need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev tmux bash zsh fish \
+need_packages "${BUILD_PACKAGES[@]}" libgtest-dev libgmock-dev tmux bash zsh fish man-db dpkg-dev \
   clang-14 libclang-rt-14-dev
 jobs=$(nproc)
 

@@ -31,3 +31,14 @@ kel() {
     fi
     return $__kel_rc
 }
+
+# Tab completion, from the file beside this one.
+if [ -n "${ZSH_VERSION-}" ]; then
+    eval 'source "${${(%):-%x}:A:h}/kel-complete.zsh"'
+elif [ -n "${BASH_VERSION-}" ]; then
+    if [[ ${BASH_SOURCE[0]} == */* ]]; then
+        source "${BASH_SOURCE[0]%/*}/kel-complete.bash"
+    else
+        source ./kel-complete.bash
+    fi
+fi

@@ -26,3 +26,6 @@ function kel --description 'Change directory by part of its name'
     end
     return $rc
 end
+
+# Tab completion, from the file beside this one.
+source (status dirname)/kel-complete.fish

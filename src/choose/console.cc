@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "choose/fullscreen.h"
 #include "core/showpath.h"
 
 namespace kel {
@@ -68,12 +69,19 @@ int chooseOnConsole(nameset* list, KelStack* stack, bool perfect, std::FILE* in)
   return chooseStackOnConsole(stack, in);
 }
 
-// The full-screen chooser is not part of this build, so every choice runs on the console.
-int chooseMatch(nameset* list, bool perfect, bool /*useNumbers*/, bool /*useStdout*/) {
+int chooseMatch(nameset* list, bool perfect, bool useNumbers, bool useStdout) {
+  if (!useStdout) {
+    int result = chooseFullScreen(list, nullptr, perfect, useNumbers);
+    if (result != -2) return result;
+  }
   return chooseOnConsole(list, nullptr, perfect);
 }
 
-int showStack(KelStack* stack, bool /*useNumbers*/, bool /*useStdout*/) {
+int showStack(KelStack* stack, bool useNumbers, bool useStdout) {
+  if (!useStdout) {
+    int result = chooseFullScreen(nullptr, stack, false, useNumbers);
+    if (result != -2) return result;
+  }
   return chooseOnConsole(nullptr, stack, false);
 }
 

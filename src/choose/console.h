@@ -10,11 +10,13 @@
 
 namespace kel {
 
-// Offers a list of two or more matches. Returns a 1-based position in the list, which is left
-// sorted; anything outside 1..size means nothing was chosen.
+// Offers a list of two or more matches, on the full screen unless `useStdout` or the screen
+// cannot be used (then on the console, after the full screen's "Kel: " message). Returns a
+// 1-based position in the list, which is left sorted; anything outside 1..size means nothing
+// was chosen.
 int chooseMatch(nameset* list, bool perfect, bool useNumbers, bool useStdout);
 
-// Offers the stack. Returns the chosen slot (also made current) or -1.
+// Offers the stack, by the same rule. Returns the chosen slot (also made current) or -1.
 int showStack(KelStack* stack, bool useNumbers, bool useStdout);
 
 // The numbered console list for exactly one of `list` and `stack`.

@@ -22,7 +22,13 @@ std::atomic<bool> emptyFileSet{false};
 int registered = 0;
 bool caught[std::size(kSignals)] = {};
 
+std::atomic<ScreenRestore> screenRestore{nullptr};
+std::atomic<bool> screenInterrupted{false};
+struct sigaction interruptBeforeScreen;
+bool interruptTaken = false;
+
 extern "C" void onInterrupt(int sig) {
+  if (ScreenRestore restore = screenRestore.exchange(nullptr)) restore();
   for (auto& slot : tempFiles) {
     if (const char* path = slot.load()) ::unlink(path);
   }
@@ -61,6 +67,8 @@ void unretain() {
   if (--registered == 0) restoreSignals();
 }
 
+extern "C" void onScreenInterrupt(int) { screenInterrupted.store(true); }
+
 }  // namespace
 
 int holdTempFile(const char* path) {
@@ -79,6 +87,30 @@ void releaseTempFile(int handle) {
   tempFiles[handle].store(nullptr);
   unretain();
 }
+
+void holdScreen(ScreenRestore restore) {
+  screenRestore.store(restore);
+  screenInterrupted.store(false);
+  retain();
+  // Without SA_RESTART, so that a read waiting for a key returns at once.
+  struct sigaction now;
+  interruptTaken = false;
+  if (::sigaction(SIGINT, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction mine = {};
+  mine.sa_handler = onScreenInterrupt;
+  sigemptyset(&mine.sa_mask);
+  interruptTaken = ::sigaction(SIGINT, &mine, &interruptBeforeScreen) == 0;
+}
+
+void releaseScreen() {
+  if (interruptTaken) ::sigaction(SIGINT, &interruptBeforeScreen, nullptr);
+  interruptTaken = false;
+  screenRestore.store(nullptr);
+  screenInterrupted.store(false);
+  unretain();
+}
+
+bool takeScreenInterrupt() { return screenInterrupted.exchange(false); }
 
 void removeEmptyFileOnInterrupt(const std::string& path) {
   if (emptyFileSet.load() || path.empty() || path.size() >= sizeof emptyFile) return;

@@ -4,6 +4,7 @@
 // as the next line.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -50,5 +51,32 @@ void skipRestOfLine(LineReader& stream);
 
 // Prints the line-too-long message for a line cut at size - 1 characters.
 void reportLongLine(int size);
+
+// Receives one line: `n` characters at `line`, no CR, no NUL byte, at most kMaxPathLength of
+// them. The characters are valid only during the call.
+class LineSink {
+ public:
+  virtual void line(const char* line, size_t n) = 0;
+
+ protected:
+  ~LineSink() = default;
+};
+
+// Hands every line of the file to `sink` by the rule of readLine with size DD_MAXDIR (the
+// final empty line after a closing line feed included), and cuts a line at its first NUL byte
+// as a C string would be. Reads in large blocks and hands most lines over where they lie in the
+// block; memory stays at one block whatever the file.
+void forEachLine(InputFile& file, LineSink& sink);
+
+// The same for a callable taking (const char* line, size_t n).
+template <typename Fn>
+void forEachLine(InputFile& file, Fn&& fn) {
+  struct Adapter final : LineSink {
+    explicit Adapter(Fn& f) : f_(f) {}
+    void line(const char* line, size_t n) override { f_(line, n); }
+    Fn& f_;
+  } adapter(fn);
+  forEachLine(file, static_cast<LineSink&>(adapter));
+}
 
 }  // namespace kel

@@ -1,6 +1,12 @@
 #include "core/showpath.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
+
+#include <cstring>
+
+#include "core/glyphs.h"
 
 namespace kel {
 
@@ -12,17 +18,17 @@ int stderrIsTerminal = -1;
 
 bool ask(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
-void octal(std::string& out, unsigned char c) {
-  out += '\\';
-  out += static_cast<char>('0' + (c >> 6));
-  out += static_cast<char>('0' + ((c >> 3) & 7));
-  out += static_cast<char>('0' + (c & 7));
-}
-
-// The second byte of U+0080 to U+009F in UTF-8.
-bool isC1Tail(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 && b <= 0x9F;
+// Whether the locale the user set (LC_ALL, LC_CTYPE, LANG) writes UTF-8; the program's own
+// locale is left alone.
+bool userLocaleIsUtf8() {
+  static const bool utf8 = [] {
+    locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) return false;
+    const bool yes = std::strcmp(::nl_langinfo_l(CODESET, user), "UTF-8") == 0;
+    ::freelocale(user);
+    return yes;
+  }();
+  return utf8;
 }
 
 }  // namespace
@@ -36,33 +42,9 @@ bool onTerminal(std::FILE* stream) {
   return *known == 1;
 }
 
-std::string escapeControls(std::string_view path) {
-  // The bytes shown by name, and their names.
-  constexpr std::string_view kNamed = "\\\a\b\t\n\v\f\r";
-  constexpr std::string_view kNames = "\\abtnvfr";
-  std::string out;
-  out.reserve(path.size());
-  for (size_t i = 0; i < path.size(); ++i) {
-    const auto c = static_cast<unsigned char>(path[i]);
-    const auto named = kNamed.find(path[i]);
-    if (named != std::string_view::npos) {
-      out += '\\';
-      out += kNames[named];
-    } else if (c < 32 || c == 127) {
-      octal(out, c);
-    } else if (c == 0xC2 && i + 1 < path.size() && isC1Tail(path[i + 1])) {
-      octal(out, c);
-      octal(out, static_cast<unsigned char>(path[++i]));
-    } else {
-      out += path[i];
-    }
-  }
-  return out;
-}
-
 std::string shownPath(std::string_view path, std::FILE* stream) {
   if (!onTerminal(stream)) return std::string(path);
-  return escapeControls(path);
+  return displayText(path, userLocaleIsUtf8());
 }
 
 }  // namespace kel

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "driver/texts.h"
 #include "match/aliases.h"
+#include "match/complete.h"
 #include "match/treedata.h"
 #include "scan/dirs.h"
 #include "scan/scanner.h"
@@ -53,6 +54,18 @@ struct Run {
   bool goToStackTarget = false;
   bool abortChoice = false;
 
+  // What decides the exit status: 2 for an option kel does not know, else 1 when a job failed or
+  // the run was to enter a directory and entered none, else 0.
+  bool unknownOption = false;
+  bool jobFailed = false;
+  bool enterFailed = false;
+
+  // Where the run started, and whether a removal ran and whether a directory was handed to the
+  // shell: a removal may take away the directory the shell stands in.
+  std::optional<std::string> startDir;
+  bool removalRan = false;
+  bool handedOff = false;
+
   std::string stackTarget;
   std::string dirName;
   std::string targetDir;
@@ -80,7 +93,8 @@ std::string inDirectory(const std::string& dir, const char* name) {
   return dir + "/" + name;
 }
 
-void startUp(Run& r) {
+// The home directory and the data files in it.
+void locateDataFiles(Run& r) {
   auto home = sys().getenv("KELHOME");
   if (!home) home = sys().getenv("HOME");
   r.useHome = home.has_value();
@@ -94,21 +108,46 @@ void startUp(Run& r) {
                 : sys().hasDrive('c' - 'a') ? "c:/stack.kel"
                                             : "/stack.kel";
   r.scanRoot = r.homeDir;
+}
+
+void startUp(Run& r) {
+  locateDataFiles(r);
+  r.startDir = sys().getcwd();
   // The shell's hand-off file stays empty when the run is interrupted; it goes then too.
   if (auto goFile = sys().getenv("KELGOFILE")) removeEmptyFileOnInterrupt(*goFile);
   readPathFile(r.banFile, r.banList.get());
 }
 
-// Hands the final directory to the calling shell through the file named by KELGOFILE.
-void handOff() {
+// Hands the final directory to the calling shell through the file named by KELGOFILE. False
+// when the file was to be written and could not be.
+bool handOff(Run& r) {
   auto goFile = sys().getenv("KELGOFILE");
-  if (!goFile || goFile->empty()) return;
+  if (!goFile || goFile->empty()) return true;
   auto cwd = sys().getcwd();
-  if (!cwd) return;
+  if (!cwd) return false;
   auto out = sys().openReplace(*goFile);
-  if (!out || !out->write(*cwd + "\n") || !out->commit())
+  if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(*goFile, stderr).c_str());
+    return false;
+  }
+  r.handedOff = true;
+  return true;
+}
+
+// After a removal took away the directory the run started in (or one above it), hands the
+// nearest directory that still exists to the shell, so that it is not left standing in a
+// removed directory.
+void leaveRemovedDirectory(Run& r) {
+  if (!r.removalRan || r.handedOff || !r.startDir) return;
+  std::string dir = *r.startDir;
+  if (sys().stat(dir) == PathKind::Directory) return;
+  while (dir.size() > 1 && sys().stat(dir) != PathKind::Directory) {
+    const auto slash = dir.rfind('/');
+    if (slash == std::string::npos) return;
+    dir.resize(slash == 0 ? 1 : slash);
+  }
+  if (sys().chdir(dir) == 0) handOff(r);
 }
 
 void printArrow(const Run& r) {
@@ -141,7 +180,10 @@ void stackStep(Run& r, bool back, int n) {
 bool stackChoose(Run& r) {
   ensureStackRead(r);
   int slot = showStack(r.stack.get(), r.useNumbers, r.useStdout);
-  if (slot < 0) return false;
+  if (slot < 0) {
+    r.enterFailed = true;
+    return false;
+  }
   takeStackTarget(r, getElementAtKelStackDir(slot, r.stack.get()));
   return true;
 }
@@ -162,30 +204,33 @@ void recordNewDirectory(Run& r) {
     rememberDirectory(r);
     saveStack(r);
   }
-  handOff();
+  if (!handOff(r)) r.enterFailed = true;
 }
 
-void appendCurrentPath(Run& r, const std::string& file, bool parents, bool asPattern) {
-  addCurrentPath(file, r.useHome, parents, asPattern);
+// A job the command line asked for; a failure decides the exit status.
+void job(Run& r, bool succeeded) {
+  if (!succeeded) r.jobFailed = true;
 }
 
 // Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
 // in a temporary directory), so later jobs and searches of this run use that file.
-void scanInto(Run& r, std::string& start, std::string& file, bool relative, bool append) {
-  scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
+bool scanInto(Run& r, std::string& start, std::string& file, bool relative, bool append) {
+  return scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
 }
 
 void makeDirectory(Run& r, const std::string& path) {
   std::string dir = path;
-  makeDir(dir, r.treeFile, r.useHome);
+  job(r, makeDir(dir, r.treeFile, r.useHome));
 }
 
 void removeDirectory(Run& r, const std::string& path, bool recursive) {
   std::string dir = path;
-  removeDir(dir, r.treeFile, recursive, r.useHome);
+  r.removalRan = true;
+  job(r, removeDir(dir, r.treeFile, recursive, r.useHome));
 }
 
-// The main tree-data file is built from the home directory when it cannot be read.
+// The main tree-data file is built from the home directory when it cannot be read. Nobody
+// asked for this scan: its failure shows in the search that follows.
 void buildMissingTree(Run& r) {
   if (sys().openRead(r.treeFile)) return;
   std::string start = r.homeDir;
@@ -215,29 +260,38 @@ void dropStalePath(Run& r) {
   cleanTreeFile(r.treeFile, r.targetDir);
 }
 
-void aliasEntry(Run& r) {
+// False when the alias was given and could not be added; an empty answer adds nothing and is
+// no failure.
+bool aliasEntry(Run& r) {
   std::fputs("Kel: Enter alias for current directory: ", stdout);
   std::fflush(stdout);
   auto alias = readAnswer(255);
-  if (!alias || alias->empty()) return;
+  if (!alias || alias->empty()) return true;
+  // The file's reader ends an alias at white space: such an alias could never be typed back.
+  if (alias->find_first_of(" \t\v\f") != std::string::npos) {
+    std::fprintf(stderr, "Kel: error: the alias \"%s\" holds a blank or a tab, not added.\n",
+                 alias->c_str());
+    return false;
+  }
   auto out = sys().openAppend(r.aliasFile);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(r.aliasFile, stderr).c_str());
-    return;
+    return false;
   }
   // A directory that cannot be one line of the file leaves it alone: the unwritten append is
   // dropped with `out`.
   auto dir = currentPathLine(r.useHome);
-  if (!dir) return;
+  if (!dir) return false;
   bool ok = out->write(*alias + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
     std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(r.aliasFile, stderr).c_str());
-    return;
+    return false;
   }
   std::printf("Kel: %s added to aliasfile %s\n", shownPath(*dir, stdout).c_str(),
               shownPath(r.aliasFile, stdout).c_str());
+  return true;
 }
 
 // A bare argument: what it is depends on the argument just before it.
@@ -267,17 +321,17 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     if (!r.stackRead) r.stack->maxsize = textToInt(arg);
   } else if (prev == "-S" || prev == "-A") {
     r.scanRoot = fitted(arg);
-    scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A");
+    job(r, scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A"));
   } else if (prev == "+S") {
     r.scanRoot = fitted(arg);
     std::string dir = fitted(arg);
     const size_t room = kMaxPathLength - std::strlen("/rtdata.kel");
     if (dir.size() > room) dir.resize(room);
     r.treeFile = dir + "/rtdata.kel";
-    scanInto(r, r.scanRoot, r.treeFile, true, false);
+    job(r, scanInto(r, r.scanRoot, r.treeFile, true, false));
   } else if (prev == "-E") {
     r.scanRoot = fitted(arg);
-    scanInto(r, r.scanRoot, r.extraFile, false, true);
+    job(r, scanInto(r, r.scanRoot, r.extraFile, false, true));
   } else if (prev == "-m" || prev == "-M") {
     makeDirectory(r, fitted(arg));
   } else if (prev == "-r" || prev == "-rmtree") {
@@ -319,6 +373,16 @@ bool option(Run& r, const char* arg) {
     stackStep(r, true, textToInt(arg + 1));
     return true;
   }
+  if (arg[1] == '-') {
+    // The long forms every command-line tool knows; any other is unknown.
+    if (std::strcmp(arg, "--version") == 0) {
+      printVersion();
+    } else {
+      printUsage();
+      r.unknownOption = std::strcmp(arg, "--help") != 0;
+    }
+    return false;
+  }
   for (const auto& flag : kFlagOptions) {
     if (arg[1] == flag.letter) {
       r.*flag.field = true;
@@ -339,13 +403,13 @@ bool option(Run& r, const char* arg) {
       // -a, -aa: the main tree file; -e, -ee: the extra one; -b: the ban file.
       const bool ban = arg[1] == 'b' || arg[1] == 'B';
       const std::string& file = ban ? r.banFile : arg[1] == 'a' ? r.treeFile : r.extraFile;
-      appendCurrentPath(r, file, !ban && arg[2] == arg[1], ban);
+      job(r, addCurrentPath(file, r.useHome, !ban && arg[2] == arg[1], ban));
       r.actionDone = true;
       return true;
     }
     case 's': {
       std::string start = r.homeDir;
-      scanInto(r, start, r.treeFile, false, false);
+      job(r, scanInto(r, start, r.treeFile, false, false));
       r.actionDone = true;
       return true;
     }
@@ -360,7 +424,7 @@ bool option(Run& r, const char* arg) {
       r.quieter = true;
       return true;
     case 'l':
-      aliasEntry(r);
+      job(r, aliasEntry(r));
       return false;
     case 'L':
       printLicence();
@@ -369,8 +433,12 @@ bool option(Run& r, const char* arg) {
     case 'V':
       printVersion();
       return false;
+    case 'h':
+      printUsage();
+      return false;
     default:
       printUsage();
+      r.unknownOption = true;
       return false;
   }
 }
@@ -400,6 +468,7 @@ int nextAfterCurrent(const Run& r, nameset* list) {
   return k + 2;
 }
 
+// Sets abortChoice when nothing was chosen.
 void choose(Run& r, nameset* list, bool perfect) {
   // The tree browser is not part of this build: with -g the choice falls to the next rule.
   int result =
@@ -423,6 +492,7 @@ void enterTarget(Run& r) {
   changeDisk(r.targetDir, r.useHome);
   printArrow(r);
   if (!changeTo(r.targetDir)) {
+    r.enterFailed = true;
     if (!r.keepPaths) dropStalePath(r);
     return;
   }
@@ -439,14 +509,17 @@ void finalPhase(Run& r) {
     changeDisk(r.targetDir, r.useHome);
     bool entered = changeTo(r.targetDir);
     saveStack(r);
-    if (entered) handOff();
+    if (!entered || !handOff(r)) r.enterFailed = true;
     return;
   }
   if (r.directCd && !r.dirName.empty() && sys().canOpenDir(r.dirName)) {
     r.targetDir = r.dirName;
     printArrow(r);
     changeDisk(r.targetDir, r.useHome);
-    if (changeTo(r.dirName)) recordNewDirectory(r);
+    if (changeTo(r.dirName))
+      recordNewDirectory(r);
+    else
+      r.enterFailed = true;
     return;
   }
 
@@ -455,7 +528,10 @@ void finalPhase(Run& r) {
   if (r.dirName.empty() && r.actionDone) return;
   if (r.dirName.empty()) {
     // The tree browser is not part of this build: "-g" with no name chooses nothing.
-    if (r.graphics != 0) return;
+    if (r.graphics != 0) {
+      if (r.graphics == 1) r.enterFailed = true;
+      return;
+    }
   } else {
     searchAll(r);
   }
@@ -468,6 +544,7 @@ void finalPhase(Run& r) {
         "Kel: No directory found matching %s\nKel: Perhaps you need to rescan the disk or path "
         "is banned.\n",
         shownPath(r.dirName, stdout).c_str());
+    r.enterFailed = true;
     return;
   }
   if (r.perfectList->size > 1) {
@@ -479,22 +556,59 @@ void finalPhase(Run& r) {
   } else {
     choose(r, r.wildList.get(), false);
   }
-  if (r.abortChoice) return;
+  if (r.abortChoice) {
+    r.enterFailed = true;
+    return;
+  }
   enterTarget(r);
+}
+
+int exitStatus(const Run& r) {
+  if (r.unknownOption) return 2;
+  return r.jobFailed || r.enterFailed ? 1 : 0;
+}
+
+// Completion: prints the candidates for the typed text, one per line, and changes nothing.
+// Options for a text that begins with "-" or "+", else names from the index and the aliases.
+void complete(const std::string& typed) {
+  if (!typed.empty() && (typed[0] == '-' || typed[0] == '+')) {
+    printOptionCandidates(typed);
+    return;
+  }
+  Run r;
+  locateDataFiles(r);
+  readPathFile(r.banFile, r.banList.get());
+  std::string out;
+  for (const auto& name :
+       completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
+    // On the command line such a name would be an option.
+    if (name[0] == '-' || name[0] == '+' || name[0] == '=') continue;
+    out += name;
+    out += '\n';
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 }  // namespace
 
 int runKel(int argc, char** argv) {
   try {
+    // The shells' completion asks through the environment, so that no option letter changes
+    // its meaning.
+    if (auto typed = sys().getenv("KEL_COMPLETE")) {
+      complete(*typed);
+      std::fflush(stdout);
+      return 0;
+    }
     Run r;
     startUp(r);
     if (walkArguments(r, argc, argv)) finalPhase(r);
+    leaveRemovedDirectory(r);
+    std::fflush(stdout);
+    return exitStatus(r);
   } catch (const std::bad_alloc&) {
     reportAllocError("operator new");
   }
-  std::fflush(stdout);
-  return 0;
 }
 
 }  // namespace kel

@@ -1,9 +1,8 @@
 #include "driver/texts.h"
 
-#include <curses.h>
-
 #include <cstdio>
 
+#include "core/terminal.h"
 #include "driver/licence_text.h"
 
 namespace kel {
@@ -35,21 +34,78 @@ constexpr const char* kUsage =
     "  -j  Just go mode                   -G  set path Go-script  -GN  No Go-script\n"
     "  -x  eXclude path during disk scan  -k  Keep paths\n"
     "  -xf eXclude paths from File\n";
+struct OptionHelp {
+  const char* option;
+  const char* help;
+};
+
+// The options a user types, for completion.
+constexpr OptionHelp kOptionHelp[] = {
+    {"-", "step back on the stack (-N: N steps)"},
+    {"+", "step forward on the stack (+N: N steps)"},
+    {"-a", "add the current directory to the index"},
+    {"-aa", "add the current directory and its parents to the index"},
+    {"-A", "add the tree below a path to the index"},
+    {"-b", "ban the current directory"},
+    {"-c", "enter an existing directory directly"},
+    {"-e", "add the current directory to the extra index"},
+    {"-ee", "add the current directory and its parents to the extra index"},
+    {"-E", "add the tree below a path to the extra index"},
+    {"-f", "search this tree-data file instead of the index"},
+    {"+f", "search this tree-data file as well"},
+    {"-g", "choose in the tree browser"},
+    {"-gd", "print the tree of all known directories"},
+    {"-h", "show the usage text"},
+    {"--help", "show the usage text"},
+    {"-i", "ignore letter case (the default)"},
+    {"+i", "regard letter case"},
+    {"-j", "just go: the match after the current directory"},
+    {"-k", "keep directories that cannot be entered in the index"},
+    {"-l", "give the current directory an alias"},
+    {"-L", "print the licence"},
+    {"-m", "make a directory and add it to the index"},
+    {"-M", "make a directory and add it to the index"},
+    {"-n", "search this relative tree-data file instead"},
+    {"+n", "search this relative tree-data file as well"},
+    {"-N", "number the rows of the full-screen list"},
+    {"-o", "choose on the numbered console list"},
+    {"-q", "print every match found"},
+    {"-Q", "no arrow line"},
+    {"-r", "remove an empty directory"},
+    {"-rmtree", "remove a directory tree, after asking"},
+    {"-s", "rescan the home directory"},
+    {"-S", "scan from a path into the index"},
+    {"+S", "scan a path into its own rtdata.kel and search that"},
+    {"-v", "print the version"},
+    {"--version", "print the version"},
+    {"-w", "wild matches only"},
+    {"-x", "exclude a path from the scans that follow"},
+    {"-xf", "exclude the paths listed in a file"},
+    {"-z", "maximum size of the stack"},
+};
+// The width of this build's addresses.
+int buildBits() { return static_cast<int>(sizeof(void*) * 8); }
 }  // namespace
 
+void printOptionCandidates(std::string_view typed) {
+  for (const auto& o : kOptionHelp)
+    if (std::string_view(o.option).substr(0, typed.size()) == typed)
+      std::printf("%s\t%s\n", o.option, o.help);
+}
+
 void printUsage() {
-  std::printf("kel  %s  (%s) - Kelroam (32 bit)\n", kVersion, kVersionDate);
+  std::printf("kel  %s  (%s) - Kelroam (%d bit)\n", kVersion, kVersionDate, buildBits());
   std::fputs(kUsage, stdout);
 }
 
 void printVersion() {
   std::printf("kel %s (%s) - Kelroam\n", kVersion, kVersionDate);
   std::fputs("Chdir for Dos and Unix.\n\n", stdout);
-  std::printf("Linux %d bit version.\n", static_cast<int>(sizeof(void*) * 8));
-  std::printf("Interface: ncurses %d.%d\n", NCURSES_VERSION_MAJOR, NCURSES_VERSION_MINOR);
+  std::printf("Linux %d bit version.\n", buildBits());
+  std::printf("Interface: %s\n", cursesVersion().c_str());
   std::fputs("See also file kel.txt\n\n", stdout);
-  std::fputs("The latest version and its documentation are described in:\n", stdout);
-  std::printf("%s\n", kDocAddress);
+  std::fputs("The manual (also: man kel) is installed as:\n", stdout);
+  std::printf("%s\n", kManualText);
 }
 
 void printLicence() {

@@ -1,6 +1,7 @@
 #include "match/aliases.h"
 
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "core/linereader.h"
@@ -26,11 +27,11 @@ bool usablePath(const std::string& path) {
 
 }  // namespace
 
-void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
-                   nameset* wildList, bool quiet, bool wildOnly) {
-  const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
+bool forEachAlias(
+    const std::string& aliasFileName,
+    const std::function<void(const std::string& alias, const std::string& path)>& fn) {
   auto file = sys().openRead(aliasFileName);
-  if (!file) return;
+  if (!file) return false;
   LineReader in(std::move(file));
   std::string alias;
   std::string path;
@@ -51,12 +52,21 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
       skipRestOfLine(in);
       continue;
     }
-    if (alias.size() > kAliasMax || !usablePath(path) || alias != key) continue;
-    nameset* target = wildOnly ? wildList : perfectList;
-    if (inNameset(path, target)) continue;
+    if (alias.size() > kAliasMax || !usablePath(path)) continue;
+    fn(alias, path);
+  }
+  return true;
+}
+
+void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
+                   nameset* wildList, bool quiet, bool wildOnly) {
+  const std::string key = !name.empty() && name[0] == '/' ? name.substr(1) : name;
+  nameset* target = wildOnly ? wildList : perfectList;
+  forEachAlias(aliasFileName, [&](const std::string& alias, const std::string& path) {
+    if (alias != key || inNameset(path, target)) return;
     if (!quiet) std::printf("%s\n", shownPath(path, stdout).c_str());
     addToNamesetArray(path, target);
-  }
+  });
 }
 
 std::optional<std::string> currentPathLine(bool useHome) {
@@ -75,14 +85,14 @@ std::optional<std::string> currentPathLine(bool useHome) {
   return std::nullopt;
 }
 
-void addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
   auto path = currentPathLine(useHome);
-  if (!path) return;
+  if (!path) return false;
   auto out = sys().openAppend(fileName);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(fileName, stderr).c_str());
-    return;
+    return false;
   }
   std::vector<std::string> lines{*path};
   if (parents) {
@@ -100,11 +110,12 @@ void addCurrentPath(const std::string& fileName, bool useHome, bool parents, boo
   ok = out->commit() && ok;
   if (!ok) {
     std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(fileName, stderr).c_str());
-    return;
+    return false;
   }
   for (const auto& line : lines)
     std::printf("Kel: %s added to file %s\n", shownPath(line, stdout).c_str(),
                 shownPath(fileName, stdout).c_str());
+  return true;
 }
 
 }  // namespace kel

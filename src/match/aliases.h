@@ -1,6 +1,7 @@
 // The alias file ("word path" per line) and appending the current directory to a data file.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,13 +22,18 @@ namespace kel {
 void scanAliasFile(const std::string& name, const std::string& aliasFileName, nameset* perfectList,
                    nameset* wildList, bool quiet, bool wildOnly);
 
+// Calls fn(alias, path) for every line of the alias file that follows the form above, in file
+// order. False when the file cannot be opened.
+bool forEachAlias(const std::string& aliasFileName,
+                  const std::function<void(const std::string& alias, const std::string& path)>& fn);
+
 // Appends the current directory (and with `parents` its ancestors, nearest first, down to the
 // top-level directory) to the file and confirms each line on standard output once all of them
 // are written. A file that cannot be opened gets "Kel: error opening file %s for write."; a
 // current directory that cannot be one line (see currentPathLine) writes nothing. With
 // `asPattern` (ban lines, which are patterns) each line is written as literalPattern gives it,
-// so that it covers that directory and no other.
-void addCurrentPath(const std::string& fileName, bool useHome, bool parents,
+// so that it covers that directory and no other. False when nothing was added.
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents,
                     bool asPattern = false);
 
 // The current directory as the data files store it: cleaned, its drive removed unless useHome.

@@ -15,12 +15,6 @@ namespace kel {
 
 namespace {
 
-// The first c in [p, end), or end.
-const char* find(const char* p, const char* end, char c) {
-  const void* hit = std::memchr(p, c, static_cast<size_t>(end - p));
-  return hit != nullptr ? static_cast<const char*>(hit) : end;
-}
-
 std::string folded(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
@@ -149,86 +143,6 @@ class TreeSearch {
   std::string scratch_;
 };
 
-// The line rule taken a byte at a time: for the few lines that hold a CR or a NUL byte or run
-// past kMaxPathLength characters. A piece of kMaxPathLength characters is cut off as a line of its
-// own with the line-too-long message; a line is used up to its first NUL byte, as a C string would
-// be.
-class SlowLine {
- public:
-  explicit SlowLine(TreeSearch& search) : search_(search) { piece_.reserve(kMaxPathLength); }
-  void feed(const char* p, const char* end) {
-    for (; p < end; ++p) {
-      if (*p == '\r') continue;
-      piece_ += *p;
-      if (piece_.size() == kMaxPathLength) {
-        reportLongLine(DD_MAXDIR);
-        endLine();
-      }
-    }
-  }
-  void endLine() {
-    const char* begin = piece_.data();
-    search_.test(begin, static_cast<size_t>(find(begin, begin + piece_.size(), '\0') - begin));
-    piece_.clear();
-  }
-
- private:
-  TreeSearch& search_;
-  std::string piece_;
-};
-
-// Hands every line of the file to `search` by the line rule, reading in large blocks. A line
-// without CR, NUL or excess length is tested where it lies in the block; other lines, and a line
-// that outgrows the block, go through SlowLine. Memory stays at one block whatever the file.
-void searchLines(InputFile& file, TreeSearch& search) {
-  constexpr size_t kBlock = 1 << 18;
-  std::vector<char> buf(kBlock);
-  SlowLine slow(search);
-  size_t filled = 0;
-  bool inSlowLine = false;  // the line at the front of the block began in an earlier one
-  for (;;) {
-    const long n = file.read(buf.data() + filled, kBlock - filled);
-    const bool atEnd = n <= 0;
-    if (!atEnd) filled += static_cast<size_t>(n);
-    const char* p = buf.data();
-    const char* const stop = p + filled;
-    const char* nextCr = find(p, stop, '\r');
-    const char* nextNul = find(p, stop, '\0');
-    for (;;) {
-      const char* nl = find(p, stop, '\n');
-      if (nl == stop) break;
-      // A CR right before the line feed, the only one in the line, is simply left off.
-      const char* e = (nl > p && nextCr == nl - 1) ? nl - 1 : nl;
-      if (!inSlowLine && nextCr >= e && nextNul > nl &&
-          static_cast<size_t>(e - p) < kMaxPathLength) {
-        search.test(p, static_cast<size_t>(e - p));
-      } else {
-        slow.feed(p, nl);
-        slow.endLine();
-        inSlowLine = false;
-      }
-      p = nl + 1;
-      if (nextCr < p) nextCr = find(p, stop, '\r');
-      if (nextNul < p) nextNul = find(p, stop, '\0');
-    }
-    if (atEnd) {
-      // The last line, or the empty line after a closing line feed.
-      slow.feed(p, stop);
-      slow.endLine();
-      return;
-    }
-    const size_t rest = static_cast<size_t>(stop - p);
-    if (inSlowLine || rest >= kMaxPathLength) {
-      slow.feed(p, stop);
-      inSlowLine = true;
-      filled = 0;
-    } else {
-      std::memmove(buf.data(), p, rest);
-      filled = rest;
-    }
-  }
-}
-
 }  // namespace
 
 void readPathFile(const std::string& fileName, nameset* set) {
@@ -254,7 +168,7 @@ void scanTreeFile(const std::string& name, const std::string& fileName, bool ign
   }
   TreeSearch search(name, fileName, ignoreCase, perfectList, wildList, banList, relative, quiet,
                     wildOnly);
-  searchLines(*file, search);
+  forEachLine(*file, [&search](const char* line, size_t n) { search.test(line, n); });
 }
 
 bool inNameset(std::string_view t, const nameset* set) {

@@ -39,27 +39,28 @@ bool confirmRemoval(const std::string& path) {
 
 }  // namespace
 
-void makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
+bool makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
   if (sys().mkdir(path) != 0) {
     std::fprintf(stderr, "Kel: Cannot create directory %s\n", shownPath(path, stderr).c_str());
-    return;
+    return false;
   }
   const auto saved = sys().getcwd();
-  if (!saved) return;
-  if (sys().chdir(path) == 0) addCurrentPath(treeFileName, useHome, false);
+  if (!saved) return false;
+  const bool recorded = sys().chdir(path) == 0 && addCurrentPath(treeFileName, useHome, false);
   sys().chdir(*saved);
+  return recorded;
 }
 
-void removeDir(std::string& path, const std::string& treeFileName, bool recursive, bool useHome) {
+bool removeDir(std::string& path, const std::string& treeFileName, bool recursive, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
   // A symbolic link is not the directory it points to: removing through it would take the
   // target away.
   if (sys().lstat(path) != PathKind::Directory) {
     std::fprintf(stderr, "Kel: %s is not a directory.\n", shownPath(path, stderr).c_str());
-    return;
+    return false;
   }
   const auto saved = sys().getcwd();
   if (saved) {
@@ -74,29 +75,33 @@ void removeDir(std::string& path, const std::string& treeFileName, bool recursiv
     if (isRoot(path)) {
       std::fprintf(stderr, "Kel: Will not remove the root directory %s\n",
                    shownPath(path, stderr).c_str());
-      return;
+      return false;
     }
-    if (!confirmRemoval(path)) return;
+    if (!confirmRemoval(path)) return true;
     removeTree(path);
-    if (sys().rmdir(path) != 0)
+    bool removed = sys().rmdir(path) == 0;
+    if (!removed)
       std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
-    cleanTreeFile(treeFileName, path);
-    return;
+    return cleanTreeFile(treeFileName, path) && removed;
   }
   if (sys().rmdir(path) != 0) {
     std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
-    return;
+    return false;
   }
   std::printf("Kel: Removed directory: %s\n", shownPath(path, stdout).c_str());
-  cleanTreeFile(treeFileName, path);
+  return cleanTreeFile(treeFileName, path);
 }
 
-void removeTree(const std::string& directory) {
-  sys().removeContents(directory, [](const std::string& name, bool isDir) {
-    std::fprintf(stderr,
-                 isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
-                 shownPath(name, stderr).c_str());
-  });
+bool removeTree(const std::string& directory) {
+  bool complete = true;
+  const bool opened =
+      sys().removeContents(directory, [&complete](const std::string& name, bool isDir) {
+        complete = false;
+        std::fprintf(stderr,
+                     isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
+                     shownPath(name, stderr).c_str());
+      });
+  return opened && complete;
 }
 
 }  // namespace kel

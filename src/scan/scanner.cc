@@ -173,7 +173,7 @@ void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool
   progress.finish();
 }
 
-void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
+bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
               bool useHome, const nameset* excludeList) {
   kel_fixpath(startPath);
   kel_fixpath(treeFileName);
@@ -182,7 +182,7 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
     std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
                  shownPath(startPath, stderr).c_str());
-    return;
+    return false;
   }
   std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
               shownPath(startPath, stdout).c_str());
@@ -200,19 +200,25 @@ void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
     offset = size - (full->back() == '/' ? 1 : 0) + 1;
   }
 
-  auto out = openTreeFile(treeFileName, append);
-  if (!out) {
+  bool written = false;
+  if (!full) {
+    // A directory that can be listed but not entered: an empty scan must not replace the file.
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
+  } else if (auto out = openTreeFile(treeFileName, append); !out) {
     std::fputs(
         "Kel: error opening treefile for write.\n"
         "Kel: Set TEMP environment variable if this is a read-only disk.\n",
         stderr);
   } else {
-    if (full) findDirs(*full, offset, *out, useHome, excludeList);
-    if (!out->commit())
+    findDirs(*full, offset, *out, useHome, excludeList);
+    written = out->commit();
+    if (!written)
       std::fprintf(stderr, "Kel: error writing treefile %s\n",
                    shownPath(treeFileName, stderr).c_str());
   }
   if (saved) sys().chdir(*saved);
+  return written;
 }
 
 }  // namespace kel

@@ -12,8 +12,9 @@ namespace kel {
 // `append`; relative paths with `relative`). Both strings are cleaned in place; `treeFileName`
 // becomes the fallback file when the scan had to write one in a temporary directory. A
 // replacement appears only when the whole scan was written; on any failure the old file stays
-// and a "Kel: " message says why. The current directory is the same afterwards.
-void scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
+// and a "Kel: " message says why. The current directory is the same afterwards. True when the
+// tree file (or its fallback) was written.
+bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
               bool useHome, const nameset* excludeList);
 
 // Writes one line per directory of the tree at `directory` to `out`, depth first, each

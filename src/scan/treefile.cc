@@ -45,18 +45,18 @@ void removeSubtree(nameset* set, const std::string& path) {
   *set = std::move(kept);
 }
 
-void cleanTreeFile(const std::string& treeFileName, const std::string& path) {
+bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index.
   if (!sys().openRead(treeFileName) && sys().stat(treeFileName) != PathKind::Missing) {
     std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
                  shownPath(treeFileName, stderr).c_str());
-    return;
+    return false;
   }
   auto set = namesetNew();
   readPathFile(treeFileName, set.get());
   removeSubtree(set.get(), path);
-  writeNameset(treeFileName, set.get());
+  return writeNameset(treeFileName, set.get());
 }
 
 }  // namespace kel

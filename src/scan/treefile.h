@@ -8,8 +8,8 @@
 namespace kel {
 
 // Rewrites the tree file without `path` and the paths below it. The file is replaced whole;
-// when that fails it stays as it was.
-void cleanTreeFile(const std::string& treeFileName, const std::string& path);
+// when that fails it stays as it was, and the result is false.
+bool cleanTreeFile(const std::string& treeFileName, const std::string& path);
 
 // Deletes from the set every element naming `path` or a directory below it (letters folded;
 // wildcard characters in `path` stand for themselves), and any empty slot. The others keep

@@ -68,7 +68,7 @@ TEST_F(Driver, ANameThatMatchesNothingGivesTheNoMatchMessage) {
   EXPECT_EQ(r.out,
             "Kel: No directory found matching nowhere\n"
             "Kel: Perhaps you need to rescan the disk or path is banned.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(exists(goFile()));
 }
 
@@ -102,7 +102,8 @@ TEST_F(Driver, UnknownOptionsPrintTheUsageTextAndEndTheRun) {
     Result r = kel({opt, "-c", "a"});
     EXPECT_EQ(r.out, expected("usage.txt")) << opt;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
+    // Only help was asked for.
+    EXPECT_EQ(r.status, opt[1] == 'h' ? 0 : 2) << opt;
     EXPECT_FALSE(exists(goFile())) << opt;
   }
   // A known option letter as the last argument is no usage request.
@@ -148,7 +149,7 @@ TEST_F(Driver, AliasFileThatCannotBeWritten) {
   writeFile(at("not-a-dir"), "");
   Result r = kel({"-l"}, "x\n", "", {{"KELHOME", at("not-a-dir")}});
   EXPECT_EQ(r.err, "Kel: error opening file " + at("not-a-dir") + "/alias.kel for write.\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
 }
 
 TEST_F(Driver, OverlongArgumentsAreCutToAPathBuffer) {

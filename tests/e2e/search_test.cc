@@ -54,7 +54,7 @@ TEST_F(Search, NoMatchSaysSoAndGoesNowhere) {
   Result r = kel({"nothere"});
   EXPECT_EQ(r.out, noMatch("nothere"));
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(wentTo(), "");
 }
 
@@ -83,16 +83,16 @@ TEST_F(Search, FilesAreSearchedInTheirOrderAndAliasesLast) {
   const std::string found = "/t/proj\n/e/proj\n/f/proj\n/t/proj\n" + at("rel/proj") + "\n/a/proj\n";
   EXPECT_EQ(r.out.substr(0, found.size()), found);
   EXPECT_NE(r.out.find("\nPerfect match for 5 directories.\n"), std::string::npos);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kNoScreen);
 
   // -f and -n replace the main tree-data file, which then need not exist.
   fs::remove(treeFile());
   r = kel({"-q", "-f", at("my.kel"), "proj"});
   EXPECT_EQ(r.out.substr(0, 24), "/e/proj\n/f/proj\n/t/proj\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kNoScreen);
   r = kel({"-q", "-n", at("rel/rtdata.kel"), "-n", at("none.kel"), "proj"});
   EXPECT_EQ(r.out.substr(0, 8), "/e/proj\n");
-  EXPECT_EQ(r.err, "Kel: error opening treedata-file " + at("none.kel") + "\n");
+  EXPECT_EQ(r.err, "Kel: error opening treedata-file " + at("none.kel") + "\n" + kNoScreen);
 
   // Without the extra file nothing is said about it.
   fs::remove(home() + "/extra.kel");
@@ -150,9 +150,13 @@ TEST_F(Choice, AnswersChooseByNumberOrNothing) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(wentTo(), c.chosen.empty() ? "" : at(c.chosen));
   }
-  // -N changes nothing on the console, and without -o the console list is used as well.
+  // -N changes nothing on the console. Without -o and without a terminal the console list is
+  // used as well, after a word on why.
   Result r = kel({"-N", "proj"}, "2\n");
   EXPECT_EQ(r.out, list() + "-> " + at("b/proj") + "\n");
+  EXPECT_EQ(r.err, kNoScreen);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(wentTo(), at("b/proj"));
 }
 
 TEST_F(Choice, WildMatchesAreOfferedWhenNoPerfectOneExists) {

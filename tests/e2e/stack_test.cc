@@ -147,6 +147,7 @@ TEST_F(Stack, SizeZeroTurnsTheStackOff) {
   EXPECT_EQ(stack(), content);
   r = kel({"-z", "0", "=", "-c", at("a")}, "1\n");
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");  // nothing to offer, so no screen to start
   EXPECT_EQ(wentTo(), "");
   EXPECT_EQ(stack(), content);
 }
@@ -156,7 +157,7 @@ TEST_F(Stack, EqualsOffersTheStackOldestFirst) {
   Result r = kel({"="}, "1\n");
   EXPECT_EQ(r.out, " 1 " + at("a") + "\n 2 " + at("b") + "\n 3 " + at("c") +
                        " *\n\nPlease choose one (<Enter> to abort): -> " + at("a") + "\n");
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, kNoScreen);
   EXPECT_EQ(wentTo(), at("a"));
   EXPECT_EQ(stack(), file("2 0", {at("a"), at("b"), at("c")}));
 
@@ -180,7 +181,8 @@ TEST_F(Stack, CancelledChoiceEndsTheRunAtOnce) {
     EXPECT_EQ(r.out, " 1 " + at("a") + "\n 2 " + at("b") + "\n 3 " + at("c") +
                          " *\n\nPlease choose one (<Enter> to abort): ")
         << "answer '" << answer << "'";
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, kNoScreen);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(wentTo(), "");
     EXPECT_EQ(stack(), before);
   }
@@ -204,7 +206,7 @@ TEST_F(Stack, TargetThatIsGoneIsReportedAndTheMoveKept) {
   Result r = kel({"-"});
   EXPECT_EQ(r.out, "-> " + at("b") + "\n");
   EXPECT_EQ(r.err, "Kel: Cannot change to " + at("b") + "\n");
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 1);
   EXPECT_EQ(wentTo(), "");
   EXPECT_EQ(stack(), file("2 1", {at("a"), at("b"), at("c")}));
 }

@@ -14,12 +14,12 @@ namespace {
 
 using ControlCharacters = World;
 
-// ESC ] 0 ; ... BEL retitles a terminal window; then a tab, a backslash and the C1 control
-// CSI in UTF-8.
+// ESC ] 0 ; ... BEL retitles a terminal window; then a tab, a backslash, the C1 control CSI
+// and a right-to-left override, both in UTF-8.
 const std::string kName =
     "t\033]0;owned\a\t\\\xc2\x9b"
-    "2J";
-const std::string kShown = "t\\033]0;owned\\a\\t\\\\\\302\\2332J";
+    "2J\xe2\x80\xae";
+const std::string kShown = "t\\x1b]0;owned\\x07\\x09\\\\u009b2J\\u202e";
 
 std::string replaced(std::string s, const std::string& from, const std::string& to) {
   for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -35,22 +35,26 @@ TEST_F(ControlCharacters, AreEscapedOnATerminalAndWrittenAsTheyAreToAPipe) {
   const std::string typed = replaced(kName, "\\", "\\\\");
   const std::string list = "1  " + a + "\n2  " + b + "\n\nPerfect match for 2 directories.\n" +
                            "Please choose one (<Enter> to abort): ";
+  // -o keeps every choice on the console list.
   struct Case {
     std::vector<std::string> args;
     std::string input, out, err;
   };
   const Case cases[] = {
       {{"-c", a}, "", "-> " + a + "\n", ""},
-      {{typed}, "2\n", list + "-> " + b + "\n", ""},
-      {{"-q", typed}, "\n", a + "\n" + b + "\n" + list, ""},
-      {{"="}, "\n", " 1 " + a + "\n 2 " + b + " *\n\nPlease choose one (<Enter> to abort): ", ""},
+      {{"-o", typed}, "2\n", list + "-> " + b + "\n", ""},
+      {{"-o", "-q", typed}, "\n", a + "\n" + b + "\n" + list, ""},
+      {{"-o", "="},
+       "\n",
+       " 1 " + a + "\n 2 " + b + " *\n\nPlease choose one (<Enter> to abort): ",
+       ""},
       {{"-r", a + "x"}, "", "", "Kel: " + a + "x is not a directory.\n"},
   };
   for (bool terminal : {true, false}) {
     std::filesystem::remove(home() + "/stack.kel");
     for (const auto& c : cases) {
       const Result r = terminal ? kelOnTerminal(c.args, c.input) : kel(c.args, c.input);
-      const std::string how = (terminal ? "terminal: " : "pipe: ") + c.args[0];
+      const std::string how = (terminal ? "terminal: " : "pipe: ") + c.args[1];
       EXPECT_EQ(r.out, terminal ? replaced(c.out, kName, kShown) : c.out) << how;
       EXPECT_EQ(r.err, terminal ? replaced(c.err, kName, kShown) : c.err) << how;
     }

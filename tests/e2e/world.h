@@ -13,6 +13,11 @@
 
 namespace kel::e2e {
 
+// What a choice without "-o" says when standard input is not a terminal, before it falls back
+// to the console list.
+inline const std::string kNoScreen =
+    "Kel: cannot start the full screen: standard input is not a terminal.\n";
+
 struct Result {
   std::string out;
   std::string err;

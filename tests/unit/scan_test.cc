@@ -1,7 +1,5 @@
 // The scanner and the walk beneath it, where the end-to-end runs cannot reach: drive prefixes,
 // failures while writing, an interrupted scan and directories that cannot be read.
-#include "scan/scanner.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,6 +12,7 @@
 #include <sstream>
 
 #include "core/platform.h"
+#include "scan/scanner.h"
 #include "test_util.h"
 
 namespace kel {
@@ -39,8 +38,7 @@ TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
   fs::create_directories(root_ / "c");
   fs::create_directories(root_ / "d" / "src" / "x");
   fs::create_directories(root_ / "d" / "src" / "a\\b");
-  PosixPlatform drives(DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}},
-                       true);
+  PosixPlatform drives(DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}}, true);
   ScopedPlatform scoped(drives);
   ASSERT_EQ(sys().chdir("c:/"), 0);
   struct Case {
@@ -119,7 +117,7 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
     std::string start = (root_ / "t").string();
     std::string name = tree.string();
     testing::internal::CaptureStderr();
-    scanDisk(start, name, false, false, true, nullptr);
+    EXPECT_FALSE(scanDisk(start, name, false, false, true, nullptr));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Kel: error writing treefile " + tree.string() + "\n");
     EXPECT_EQ(readWholeFile(tree), "old\n");
@@ -147,6 +145,36 @@ TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   ::signal(SIGXFSZ, previous);
   EXPECT_EQ(err, "Kel: error writing treefile " + tree.string() + "\n");
+  EXPECT_EQ(readWholeFile(tree), "old\n");
+}
+
+// The real platform, but one directory can be listed and not entered, as one without search
+// permission is for anyone but root.
+class Unenterable : public PosixPlatform {
+ public:
+  explicit Unenterable(std::string dir) : dir_(std::move(dir)) {}
+  int chdir(const std::string& path) override {
+    return path == dir_ ? -1 : PosixPlatform::chdir(path);
+  }
+
+ private:
+  std::string dir_;
+};
+
+TEST_F(FailedScan, AStartThatCannotBeEnteredLeavesTheIndexAlone) {
+  fs::create_directories(root_ / "t" / "sub");
+  const fs::path tree = root_ / "treedata.kel";
+  writeWholeFile(tree, "old\n");
+  Unenterable platform((root_ / "t").string());
+  ScopedPlatform scoped(platform);
+  std::string start = (root_ / "t").string();
+  std::string name = tree.string();
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(scanDisk(start, name, false, false, true, nullptr));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kel: error: cannot open directory " + start + "\n");
   EXPECT_EQ(readWholeFile(tree), "old\n");
 }
 
@@ -232,7 +260,7 @@ TEST_F(Walk, DirectoriesThatCannotBeReadAreLeftOut) {
     std::string out;
     for (const auto& p : walk(root_)) out += p + "\n";
     ::_exit(::write(pipeFds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size()) ? 0
-                                                                                           : 3);
+                                                                                            : 3);
   }
   ::close(pipeFds[1]);
   std::string got;
