@@ -77,12 +77,16 @@ void stripDrive(std::string& path, bool useHome) {
   if (slash != std::string::npos) path.erase(0, slash);
 }
 
+std::string storedPath(std::string path, bool useHome) {
+  kel_fixpath(path, path.size() + 2);
+  stripDrive(path, useHome);
+  return path;
+}
+
 std::optional<std::string> currentPathUncut(bool useHome) {
   auto cwd = sys().getcwd();
   if (!cwd) return std::nullopt;
-  kel_fixpath(*cwd, cwd->size() + 2);
-  stripDrive(*cwd, useHome);
-  return cwd;
+  return storedPath(std::move(*cwd), useHome);
 }
 
 std::string currentPath(bool useHome, size_t size) {

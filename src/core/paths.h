@@ -37,4 +37,8 @@ std::string currentPath(bool useHome, size_t size = DD_MAXDIR);
 // Nullopt when the platform cannot say.
 std::optional<std::string> currentPathUncut(bool useHome);
 
+// A full path as the platform names a directory (see Platform::getcwd), in the stored form:
+// cleaned but never cut, its drive removed unless useHome.
+std::string storedPath(std::string path, bool useHome);
+
 }  // namespace kel

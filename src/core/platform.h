@@ -1,13 +1,13 @@
 // The one seam between kel and the operating system.
 //
 // Every call kel makes to the file system, the environment or the current directory goes through
-// `sys()`, the Platform in force. The real one is PosixPlatform; tests install another (a drive
-// table, a fault-injecting wrapper) with ScopedPlatform. Failures come back as values; the caller
+// `sys()`, the Platform in force. The real one is PosixPlatform; tests install another (one with
+// drives, a fault-injecting wrapper) with ScopedPlatform. Failures come back as values; the caller
 // owns the message.
 #pragma once
 
+#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +22,28 @@ struct DirEntry {
 };
 
 enum class PathKind { Missing, File, Directory };
+
+// What a path names, whatever the path: the same file system object has the same identity.
+struct FileId {
+  uint64_t dev = 0;
+  uint64_t ino = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Why the platform declined a file that it could have opened. Reading takes regular files only
+// (the null device reads as an empty file); writing takes regular files and missing ones, and
+// writes a character device or a FIFO where it stands.
+enum class Refusal {
+  None,
+  // Reading: anything but a regular file or a directory (which is no file, an ordinary
+  // failure). Writing: a block device, a socket.
+  NotRegular,
+  // A FIFO that no process has open for reading: writing would block.
+  NoReader,
+  // A symbolic link in a directory that others can write, owned neither by the user nor by the
+  // directory's owner: someone may have planted it to turn the write elsewhere.
+  SharedLink,
+};
 
 // A file open for sequential reading; closed when destroyed.
 class InputFile {
@@ -51,7 +73,30 @@ enum class WalkAction { Descend, Prune, Stop };
 // directory's path: the walk's start as given, then "/" and a bare name per level.
 using DirVisitor = std::function<WalkAction(const std::string& path)>;
 
-using RemoveFailure = std::function<void(const std::string& name, bool isDir)>;
+// A directory held open. Names given to it are bare names of its entries, and no call follows a
+// symbolic link. What it does reaches the directory it was opened as, wherever that directory is
+// moved meanwhile and whatever takes its old place.
+class DirHandle {
+ public:
+  virtual ~DirHandle() = default;
+  virtual FileId id() = 0;
+  // Its full path, as the platform's current directory names it (see Platform::getcwd); nullopt
+  // when it has none (removed) or none that the platform can name (too long).
+  virtual std::optional<std::string> path() = 0;
+  // Its entries in file-system order, "." and ".." left out; nullopt when it cannot be listed.
+  virtual std::optional<std::vector<DirEntry>> entries() = 0;
+  // Its subdirectory `name`; null when that is no directory (a link is none) or cannot be opened.
+  virtual std::unique_ptr<DirHandle> openDir(const std::string& name) = 0;
+  // Deletes its entry `name`, which is no directory (a link goes as an entry). 0 on success.
+  virtual int removeFile(const std::string& name) = 0;
+  // Removes its empty subdirectory `name`, only while that still is `expected` when one is
+  // given. 0 on success.
+  virtual int removeDir(const std::string& name, const std::optional<FileId>& expected) = 0;
+  // Removes this directory, then empty, from the directory that holds it: the entry `name` there
+  // when that still is this directory, else whichever entry is. Non-zero for a root, which no
+  // directory holds, and when no entry is this directory.
+  virtual int removeSelf(const std::string& name) = 0;
+};
 
 class Platform {
  public:
@@ -67,9 +112,9 @@ class Platform {
   virtual int chdir(const std::string& path) = 0;
   // Current drive number (0 for a:), or -1 when there is none.
   virtual int getdisk() = 0;
-  // Makes drive `drive` current when the drive table has it; otherwise nothing.
+  // Makes drive `drive` current when it exists; otherwise nothing.
   virtual void setdisk(int drive) = 0;
-  // Whether the drive table has drive `drive`.
+  // Whether drive `drive` exists.
   virtual bool hasDrive(int drive) = 0;
   // Whether "\" separates path components as "/" does.
   virtual bool backslashIsSeparator() = 0;
@@ -91,21 +136,33 @@ class Platform {
   // file-system order, without following symbolic links. Directories that cannot be opened are
   // left out with everything below them. False when `start` itself cannot be opened.
   virtual bool walkDirs(const std::string& start, const DirVisitor& visit) = 0;
-  // Removes everything inside the directory `dir`, at any depth: in each directory its files
-  // (and links, removed as entries) first, then each subdirectory's contents and the
-  // subdirectory itself. Every directory is opened relative to its parent without following a
-  // link, so a directory swapped for a link while the removal runs is never followed.
-  // `failed` hears of each entry that could not be removed (bare name, whether a directory).
-  // False when `dir` itself cannot be opened.
-  virtual bool removeContents(const std::string& dir, const RemoveFailure& failed) = 0;
+  // Opens the directory `path` names, without following a symbolic link at its last component;
+  // null when that is a link, a file, nothing, or a directory that cannot be opened.
+  virtual std::unique_ptr<DirHandle> openDir(const std::string& path) = 0;
+  // The identity of what `path` names (links followed); nullopt when it names nothing.
+  virtual std::optional<FileId> fileId(const std::string& path) = 0;
 
-  // Null when the file cannot be opened.
-  virtual std::unique_ptr<InputFile> openRead(const std::string& path) = 0;
-  // Opens for appending, creating the file when needed. Null on failure.
-  virtual std::unique_ptr<OutputFile> openAppend(const std::string& path) = 0;
+  // The opening calls return null when the file cannot be opened; `why`, when given, learns
+  // whether the platform refused it (see Refusal) and is None otherwise.
+  //
+  // Opens a regular file for reading.
+  virtual std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) = 0;
+  // Opens for appending, creating a missing file.
+  virtual std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) = 0;
   // Opens a replacement: a temporary file beside `path` (beside a symbolic link's target when
-  // `path` is one) that commit() renames over it. Null when the temporary cannot be created.
-  virtual std::unique_ptr<OutputFile> openReplace(const std::string& path) = 0;
+  // `path` is one) that commit() renames over it. A successful commit also removes the
+  // temporaries that replacements of the same file left behind when they were killed, once no
+  // running process holds them (not in a directory that others can write). A character device
+  // or a FIFO is written where it stands instead.
+  virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) = 0;
+
+  std::unique_ptr<InputFile> openRead(const std::string& path) { return openRead(path, nullptr); }
+  std::unique_ptr<OutputFile> openAppend(const std::string& path) {
+    return openAppend(path, nullptr);
+  }
+  std::unique_ptr<OutputFile> openReplace(const std::string& path) {
+    return openReplace(path, nullptr);
+  }
 };
 
 // The platform in force.
@@ -123,16 +180,13 @@ class ScopedPlatform {
   Platform* previous_;
 };
 
-// Drive letter (0 for a:) to the real directory that serves as that drive's root.
-using DriveTable = std::map<int, std::string>;
-
-// The real platform. On Linux the drive table is empty: no drive can be made current and paths
-// never carry a drive. Tests may give it a table to make drives out of real directories; with
-// `dosSeparators` a backslash also separates components.
+// The real platform. Linux has no drives: no drive can be made current, paths never carry one,
+// and a backslash is an ordinary character of a name.
 class PosixPlatform : public Platform {
  public:
-  PosixPlatform() = default;
-  PosixPlatform(DriveTable drives, bool dosSeparators);
+  using Platform::openAppend;
+  using Platform::openRead;
+  using Platform::openReplace;
 
   std::optional<std::string> getenv(const char* name) override;
   std::optional<std::string> getcwd() override;
@@ -149,18 +203,11 @@ class PosixPlatform : public Platform {
   bool canOpenDir(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listDir(const std::string& path) override;
   bool walkDirs(const std::string& start, const DirVisitor& visit) override;
-  bool removeContents(const std::string& dir, const RemoveFailure& failed) override;
-  std::unique_ptr<InputFile> openRead(const std::string& path) override;
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override;
-
- private:
-  // The real path for a kel path: a known drive prefix is replaced by its root.
-  std::string real(const std::string& path) const;
-
-  DriveTable drives_;
-  bool dosSeparators_ = false;
-  int currentDrive_ = -1;
+  std::unique_ptr<DirHandle> openDir(const std::string& path) override;
+  std::optional<FileId> fileId(const std::string& path) override;
+  std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
 };
 
 }  // namespace kel

@@ -1,16 +1,10 @@
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/interrupt.h"
-#include "core/paths.h"
 #include "core/platform.h"
+#include "core/posix_fd.h"
 
 namespace kel {
 
@@ -23,189 +17,11 @@ PosixPlatform& defaultPlatform() {
 
 Platform* current = nullptr;
 
-int driveNumber(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? letter - 'a' : letter - 'A';
-}
-
-// Closes a descriptor on every way out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
-bool writeAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-class PosixInputFile : public InputFile {
- public:
-  explicit PosixInputFile(int fd) : fd_(fd) {}
-  long read(char* buf, size_t n) override {
-    for (;;) {
-      ssize_t r = ::read(fd_.get(), buf, n);
-      if (r < 0 && errno == EINTR) continue;
-      return static_cast<long>(r);
-    }
-  }
-
- private:
-  Fd fd_;
-};
-
-// Buffers writes and hands them to the kernel in large, line-aligned pieces (callers write
-// whole lines).
-class BufferedOutput : public OutputFile {
- public:
-  explicit BufferedOutput(int fd) : fd_(fd) {}
-  bool write(std::string_view data) override {
-    if (failed_) return false;
-    buffer_.append(data);
-    if (buffer_.size() >= kFlushAt) drain();
-    return !failed_;
-  }
-
- protected:
-  static constexpr size_t kFlushAt = 1 << 18;
-  // Hands the buffer to the kernel.
-  virtual void drain() { flush(); }
-  // False when the buffer could not be written whole.
-  bool flush() {
-    bool ok = failed_ || buffer_.empty() || writeAll(fd_.get(), buffer_.data(), buffer_.size());
-    if (!ok) failed_ = true;
-    buffer_.clear();
-    return ok;
-  }
-  Fd fd_;
-  bool failed_ = false;
-  std::string buffer_;
-};
-
-// Appends whole lines only: when a piece cannot be written whole (a full disk), the file is cut
-// back to where that piece began.
-class AppendFile : public BufferedOutput {
- public:
-  using BufferedOutput::BufferedOutput;
-  bool commit() override {
-    drain();
-    int fd = fd_.release();
-    if (fd >= 0 && ::close(fd) != 0) failed_ = true;
-    return !failed_;
-  }
-
- protected:
-  void drain() override {
-    if (failed_ || buffer_.empty()) return;
-    struct stat st;
-    bool sizeKnown = ::fstat(fd_.get(), &st) == 0;
-    // The failure stands whether or not the file could be cut back.
-    if (!flush() && sizeKnown && ::ftruncate(fd_.get(), st.st_size) != 0) return;
-  }
-};
-
-class ReplaceFile : public BufferedOutput {
- public:
-  ReplaceFile(int fd, std::string temp, std::string target, mode_t mode)
-      : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
-    pending_ = holdTempFile(temp_.c_str());
-  }
-  ~ReplaceFile() override {
-    if (!done_) ::unlink(temp_.c_str());
-    releaseTempFile(pending_);
-  }
-  bool commit() override {
-    if (done_) return !failed_;
-    flush();
-    if (!failed_ && ::fchmod(fd_.get(), mode_) != 0) failed_ = true;
-    if (!failed_ && ::fsync(fd_.get()) != 0) failed_ = true;
-    int fd = fd_.release();
-    if (::close(fd) != 0) failed_ = true;
-    if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
-    if (failed_) ::unlink(temp_.c_str());
-    done_ = true;
-    releaseTempFile(pending_);
-    pending_ = -1;
-    return !failed_;
-  }
-
- private:
-  std::string temp_;
-  std::string target_;
-  mode_t mode_;
-  bool done_ = false;
-  int pending_ = -1;
-};
-
-// The file a replacement of `path` must take the place of: a symbolic link's final target.
-std::string replacementTarget(const std::string& path) {
-  std::string target = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::string link(PATH_MAX, '\0');
-    ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
-    if (n <= 0) break;
-    link.resize(static_cast<size_t>(n));
-    if (link[0] != '/') {
-      auto slash = target.rfind('/');
-      if (slash != std::string::npos) link = target.substr(0, slash + 1) + link;
-    }
-    target = link;
-  }
-  return target;
-}
-
-std::string directoryOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Calls fn(name, isDir) for each entry of the directory open as `fd`, "." and ".." left out,
-// in the order the file system lists them. `buf` is scratch space for raw directory entries.
-// The entry type is trusted (a symbolic link is no directory); only a file system that does not
-// report it costs an fstatat.
-template <typename Fn>
-void forEachEntry(int fd, std::vector<char>& buf, Fn fn) {
-  for (;;) {
-    ssize_t n = ::getdents64(fd, buf.data(), buf.size());
-    if (n <= 0) return;
-    for (ssize_t off = 0; off < n;) {
-      const auto* d = reinterpret_cast<const struct dirent64*>(buf.data() + off);
-      off += d->d_reclen;
-      const char* name = d->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      bool isDir = d->d_type == DT_DIR;
-      if (d->d_type == DT_UNKNOWN) {
-        struct stat st;
-        isDir = ::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-      }
-      fn(name, isDir);
-    }
-  }
+std::optional<std::string> currentDirectory() {
+  std::string buf(PATH_MAX, '\0');
+  if (::getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
 }
 
 // Names of the directory open as `fd`'s subdirectories, appended to `names` NUL-terminated.
@@ -213,16 +29,6 @@ void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
   forEachEntry(fd, buf, [&names](const char* name, bool isDir) {
     if (isDir) names.append(name, std::strlen(name) + 1);
   });
-}
-
-// Every entry of the directory open as `fd`.
-std::vector<DirEntry> entriesOf(int fd) {
-  std::vector<DirEntry> entries;
-  std::vector<char> buf(1 << 15);
-  forEachEntry(fd, buf, [&entries](const char* name, bool isDir) {
-    entries.push_back({name, isDir});
-  });
-  return entries;
 }
 
 // A directory of the walk whose subdirectories are being visited.
@@ -245,44 +51,115 @@ struct WalkLevels {
   std::vector<WalkLevel> open;
 };
 
-void removeContentsAt(int dirFd, const RemoveFailure& failed) {
-  Fd fd(dirFd);
-  std::vector<DirEntry> entries = entriesOf(fd.get());
-  for (const auto& e : entries) {
-    if (!e.isDir && ::unlinkat(fd.get(), e.name.c_str(), 0) != 0) failed(e.name, false);
+// A directory held open by an O_PATH descriptor: enough to list it, look into it and remove
+// what is in it, and it needs no read permission.
+class PosixDir : public DirHandle {
+ public:
+  PosixDir(int fd, FileId id) : fd_(fd), id_(id) {}
+
+  FileId id() override { return id_; }
+
+  std::optional<std::string> path() override {
+    // The current directory is borrowed for a moment; it may be one that has been removed, so
+    // the way back is held open rather than named.
+    Fd back(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (back.get() < 0 || ::fchdir(fd_.get()) != 0) return std::nullopt;
+    auto path = currentDirectory();
+    if (::fchdir(back.get()) != 0) return std::nullopt;
+    return path;
   }
-  for (const auto& e : entries) {
-    if (!e.isDir) continue;
-    int child = ::openat(fd.get(), e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (child >= 0) removeContentsAt(child, failed);
-    if (::unlinkat(fd.get(), e.name.c_str(), AT_REMOVEDIR) != 0) failed(e.name, true);
+
+  std::optional<std::vector<DirEntry>> entries() override {
+    Fd fd(::openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0) return std::nullopt;
+    return entriesOf(fd.get());
   }
-}
+
+  std::unique_ptr<DirHandle> openDir(const std::string& name) override {
+    return openAt(fd_.get(), name.c_str());
+  }
+
+  int removeFile(const std::string& name) override {
+    return ::unlinkat(fd_.get(), name.c_str(), 0);
+  }
+
+  int removeDir(const std::string& name, const std::optional<FileId>& expected) override {
+    if (expected && !holds(fd_.get(), name.c_str(), *expected)) return -1;
+    return ::unlinkat(fd_.get(), name.c_str(), AT_REMOVEDIR);
+  }
+
+  int removeSelf(const std::string& name) override {
+    auto parent = openAt(fd_.get(), "..");
+    if (!parent) return -1;
+    if (parent->id_ == id_) {
+      errno = EBUSY;
+      return -1;
+    }
+    const int parentFd = parent->fd_.get();
+    std::string entry = name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        !holds(parentFd, name.c_str(), id_)) {
+      // Moved or named otherwise: the parent is searched for it.
+      entry.clear();
+      Fd list(::openat(parentFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (list.get() >= 0) {
+        std::vector<char> buf(1 << 15);
+        forEachEntry(list.get(), buf, [&](const char* n, bool isDir) {
+          if (entry.empty() && isDir && holds(parentFd, n, id_)) entry = n;
+        });
+      }
+      if (entry.empty()) {
+        errno = ENOENT;
+        return -1;
+      }
+    }
+    return parent->removeDir(entry, id_);
+  }
+
+  // The directory `name` inside the directory open as `dirFd` (a path when `dirFd` is
+  // AT_FDCWD), the last component not followed; null when that is no directory.
+  static std::unique_ptr<PosixDir> openAt(int dirFd, const char* name) {
+    Fd fd(::openat(dirFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+    return std::make_unique<PosixDir>(fd.release(), idOf(st));
+  }
+
+ private:
+  // Whether the entry `name` of the directory open as `dirFd` is the directory `id`.
+  static bool holds(int dirFd, const char* name, const FileId& id) {
+    struct stat st;
+    return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           idOf(st) == id;
+  }
+
+  Fd fd_;
+  FileId id_;
+};
 
 }  // namespace
+
+std::string directoryOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Every entry of the directory open as `fd`.
+std::vector<DirEntry> entriesOf(int fd) {
+  std::vector<DirEntry> entries;
+  std::vector<char> buf(1 << 15);
+  forEachEntry(fd, buf, [&entries](const char* name, bool isDir) {
+    entries.push_back({name, isDir});
+  });
+  return entries;
+}
 
 Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
 
 ScopedPlatform::ScopedPlatform(Platform& p) : previous_(current) { current = &p; }
 ScopedPlatform::~ScopedPlatform() { current = previous_; }
-
-PosixPlatform::PosixPlatform(DriveTable drives, bool dosSeparators)
-    : drives_(std::move(drives)), dosSeparators_(dosSeparators) {}
-
-std::string PosixPlatform::real(const std::string& path) const {
-  if (drives_.empty()) return path;
-  if (hasDrivePrefix(path)) {
-    auto it = drives_.find(driveNumber(path[0]));
-    if (it == drives_.end()) return path;
-    std::string rest = path.substr(2);
-    if (rest.empty() || rest[0] != '/') rest.insert(rest.begin(), '/');
-    return it->second + (rest == "/" ? "" : rest);
-  }
-  if (!path.empty() && path[0] == '/' && currentDrive_ >= 0) {
-    return drives_.at(currentDrive_) + (path == "/" ? "" : path);
-  }
-  return path;
-}
 
 std::optional<std::string> PosixPlatform::getenv(const char* name) {
   const char* v = std::getenv(name);
@@ -290,53 +167,23 @@ std::optional<std::string> PosixPlatform::getenv(const char* name) {
   return std::string(v);
 }
 
-std::optional<std::string> PosixPlatform::getcwd() {
-  std::string buf(PATH_MAX, '\0');
-  if (::getcwd(buf.data(), buf.size()) == nullptr) return std::nullopt;
-  buf.resize(std::strlen(buf.c_str()));
-  if (currentDrive_ >= 0) {
-    const std::string& root = drives_.at(currentDrive_);
-    if (buf.compare(0, root.size(), root) == 0 &&
-        (buf.size() == root.size() || buf[root.size()] == '/')) {
-      std::string rest = buf.substr(root.size());
-      return std::string(1, static_cast<char>('a' + currentDrive_)) + ":" +
-             (rest.empty() ? "/" : rest);
-    }
-  }
-  return buf;
-}
+std::optional<std::string> PosixPlatform::getcwd() { return currentDirectory(); }
 
-int PosixPlatform::chdir(const std::string& path) {
-  if (hasDrivePrefix(path)) {
-    auto it = drives_.find(driveNumber(path[0]));
-    if (it != drives_.end()) {
-      currentDrive_ = it->first;
-      if (path.size() == 2) return ::chdir(it->second.c_str());
-    }
-  }
-  return ::chdir(real(path).c_str());
-}
+int PosixPlatform::chdir(const std::string& path) { return ::chdir(path.c_str()); }
 
-int PosixPlatform::getdisk() { return currentDrive_; }
+int PosixPlatform::getdisk() { return -1; }
 
-void PosixPlatform::setdisk(int drive) {
-  auto it = drives_.find(drive);
-  if (it == drives_.end()) return;
-  if (currentDrive_ != drive) {
-    currentDrive_ = drive;
-    if (::chdir(it->second.c_str()) != 0) return;
-  }
-}
+void PosixPlatform::setdisk(int) {}
 
-bool PosixPlatform::hasDrive(int drive) { return drives_.count(drive) != 0; }
+bool PosixPlatform::hasDrive(int) { return false; }
 
-bool PosixPlatform::backslashIsSeparator() { return dosSeparators_; }
+bool PosixPlatform::backslashIsSeparator() { return false; }
 
-int PosixPlatform::mkdir(const std::string& path) { return ::mkdir(real(path).c_str(), 0777); }
+int PosixPlatform::mkdir(const std::string& path) { return ::mkdir(path.c_str(), 0777); }
 
-int PosixPlatform::rmdir(const std::string& path) { return ::rmdir(real(path).c_str()); }
+int PosixPlatform::rmdir(const std::string& path) { return ::rmdir(path.c_str()); }
 
-int PosixPlatform::remove(const std::string& path) { return ::unlink(real(path).c_str()); }
+int PosixPlatform::remove(const std::string& path) { return ::unlink(path.c_str()); }
 
 static PathKind kindOf(int rc, const struct stat& st) {
   if (rc != 0) return PathKind::Missing;
@@ -345,25 +192,25 @@ static PathKind kindOf(int rc, const struct stat& st) {
 
 PathKind PosixPlatform::stat(const std::string& path) {
   struct stat st;
-  int rc = ::stat(real(path).c_str(), &st);
+  int rc = ::stat(path.c_str(), &st);
   return kindOf(rc, st);
 }
 
 PathKind PosixPlatform::lstat(const std::string& path) {
   struct stat st;
-  int rc = ::lstat(real(path).c_str(), &st);
+  int rc = ::lstat(path.c_str(), &st);
   return kindOf(rc, st);
 }
 
 bool PosixPlatform::canOpenDir(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
 
 std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Fd dir(fd);
   return entriesOf(dir.get());
@@ -373,7 +220,7 @@ std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& p
 // subdirectory names of each directory on the current path, one shared entry buffer.
 bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) {
   constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int startFd = ::open(real(start).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int startFd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (startFd < 0) return false;
   std::string path = start;
   std::string names;
@@ -415,48 +262,14 @@ bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) 
   return true;
 }
 
-bool PosixPlatform::removeContents(const std::string& dir, const RemoveFailure& failed) {
-  int fd = ::open(real(dir).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  removeContentsAt(fd, failed);
-  return true;
+std::unique_ptr<DirHandle> PosixPlatform::openDir(const std::string& path) {
+  return PosixDir::openAt(AT_FDCWD, path.c_str());
 }
 
-std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+std::optional<FileId> PosixPlatform::fileId(const std::string& path) {
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return nullptr;
-  }
-  return std::make_unique<PosixInputFile>(fd);
-}
-
-std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path) {
-  int fd = ::open(real(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return nullptr;
-  return std::make_unique<AppendFile>(fd);
-}
-
-std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path) {
-  std::string target = replacementTarget(real(path));
-  std::string dir = directoryOf(target);
-  std::string base =
-      target.substr(target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  mode_t mode;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  return std::make_unique<ReplaceFile>(fd, std::move(temp), std::move(target), mode);
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return idOf(st);
 }
 
 }  // namespace kel

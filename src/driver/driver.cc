@@ -8,6 +8,7 @@
 #include <string>
 
 #include "choose/console.h"
+#include "core/datafile.h"
 #include "core/interrupt.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -69,6 +70,10 @@ struct Run {
   std::string stackTarget;
   std::string dirName;
   std::string targetDir;
+  // KELGOFILE as given ("" when unset), and made absolute at start-up: nullopt when it is
+  // relative to a current directory that cannot be named.
+  std::string goFile;
+  std::optional<std::string> goFilePath;
 
   std::unique_ptr<nameset> perfectList = namesetNew();
   std::unique_ptr<nameset> wildList = namesetNew();
@@ -79,12 +84,18 @@ struct Run {
   std::unique_ptr<KelStack> stack = KelStackNew(10);
 };
 
-// A path argument as a path buffer holds it: at most DD_MAXDIR - 1 characters.
-std::string fitted(std::string_view s) { return std::string(s.substr(0, kMaxPathLength)); }
+// Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
+bool fits(const std::string& path) {
+  if (path.size() <= kMaxPathLength) return true;
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n", path.c_str(),
+               kMaxPathLength);
+  return false;
+}
 
+// `s` cleaned, whatever its length.
 std::string cleaned(std::string_view s) {
-  std::string path = fitted(s);
-  kel_fixpath(path);
+  std::string path(s);
+  kel_fixpath(path, path.size() + 2);
   return path;
 }
 
@@ -98,7 +109,8 @@ void locateDataFiles(Run& r) {
   auto home = sys().getenv("KELHOME");
   if (!home) home = sys().getenv("HOME");
   r.useHome = home.has_value();
-  r.homeDir = r.useHome ? cleaned(*home) : "/";
+  r.homeDir = r.useHome ? home->substr(0, kMaxPathLength) : "/";
+  kel_fixpath(r.homeDir);
   r.treeFile = inDirectory(r.homeDir, "treedata.kel");
   r.extraFile = inDirectory(r.homeDir, "extra.kel");
   r.banFile = inDirectory(r.homeDir, "ban.kel");
@@ -113,22 +125,30 @@ void locateDataFiles(Run& r) {
 void startUp(Run& r) {
   locateDataFiles(r);
   r.startDir = sys().getcwd();
-  // The shell's hand-off file stays empty when the run is interrupted; it goes then too.
-  if (auto goFile = sys().getenv("KELGOFILE")) removeEmptyFileOnInterrupt(*goFile);
+  // The hand-off file is named before any change of directory can change what a relative name
+  // means. It stays empty when the run is interrupted; it goes then too.
+  r.goFile = sys().getenv("KELGOFILE").value_or("");
+  if (!r.goFile.empty()) {
+    r.goFilePath = r.goFile;
+    if (r.goFile.front() != '/') {
+      r.goFilePath =
+          r.startDir ? std::optional(inDirectory(*r.startDir, r.goFile.c_str())) : std::nullopt;
+    }
+    if (r.goFilePath) removeEmptyFileOnInterrupt(*r.goFilePath);
+  }
   readPathFile(r.banFile, r.banList.get());
 }
 
 // Hands the final directory to the calling shell through the file named by KELGOFILE. False
 // when the file was to be written and could not be.
 bool handOff(Run& r) {
-  auto goFile = sys().getenv("KELGOFILE");
-  if (!goFile || goFile->empty()) return true;
+  if (r.goFile.empty()) return true;
   auto cwd = sys().getcwd();
   if (!cwd) return false;
-  auto out = sys().openReplace(*goFile);
+  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
-                 shownPath(*goFile, stderr).c_str());
+                 shownPath(r.goFilePath.value_or(r.goFile), stderr).c_str());
     return false;
   }
   r.handedOff = true;
@@ -244,7 +264,7 @@ void searchAll(Run& r) {
                  r.banList.get(), relative, r.quiet, r.wildOnly);
   };
   if (r.useDefaultTree) search(r.treeFile, false);
-  if (sys().openRead(r.extraFile)) search(r.extraFile, false);
+  if (openDataFile(r.extraFile)) search(r.extraFile, false);
   for (const auto& file : r.extraTreeFiles->array)
     if (file) search(*file, false);
   for (const auto& file : r.relativeTreeFiles->array)
@@ -273,7 +293,7 @@ bool aliasEntry(Run& r) {
                  alias->c_str());
     return false;
   }
-  auto out = sys().openAppend(r.aliasFile);
+  auto out = appendDataFile(r.aliasFile);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(r.aliasFile, stderr).c_str());
@@ -294,8 +314,17 @@ bool aliasEntry(Run& r) {
   return true;
 }
 
+// Options whose value is a path.
+bool takesPath(const std::string& prev) {
+  for (const char* option :
+       {"-f", "+f", "-n", "+n", "-S", "+S", "-A", "-E", "-m", "-M", "-r", "-rmtree"})
+    if (prev == option) return true;
+  return prev.compare(0, 2, "-x") == 0;
+}
+
 // A bare argument: what it is depends on the argument just before it.
 void bareArgument(Run& r, const std::string& prev, const char* arg) {
+  if (takesPath(prev) && !fits(arg)) return job(r, false);
   if (prev == "-f" || prev == "+f") {
     if (prev == "-f") r.useDefaultTree = false;
     addToNamesetArray(arg, r.extraTreeFiles.get());
@@ -306,13 +335,14 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     else
       addToNamesetArray(path, r.excludeList.get());
   } else if (prev == "-n" || prev == "+n") {
-    if (prev == "-n") r.useDefaultTree = false;
     std::string file = cleaned(arg);
     changeDisk(file, r.useHome);
     if (sys().canOpenDir(file)) {
-      file = fitted(inDirectory(file, "rtdata.kel"));
+      file = inDirectory(file, "rtdata.kel");
+      if (!fits(file)) return job(r, false);
       kel_fixpath(file);
     }
+    if (prev == "-n") r.useDefaultTree = false;
     addToNamesetArray(file, r.relativeTreeFiles.get());
   } else if (prev == "-d") {
     // Only a stack file on a drive can be moved to another drive.
@@ -320,22 +350,21 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
   } else if (prev == "-z") {
     if (!r.stackRead) r.stack->maxsize = textToInt(arg);
   } else if (prev == "-S" || prev == "-A") {
-    r.scanRoot = fitted(arg);
+    r.scanRoot = arg;
     job(r, scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A"));
   } else if (prev == "+S") {
-    r.scanRoot = fitted(arg);
-    std::string dir = fitted(arg);
-    const size_t room = kMaxPathLength - std::strlen("/rtdata.kel");
-    if (dir.size() > room) dir.resize(room);
-    r.treeFile = dir + "/rtdata.kel";
+    const std::string file = std::string(arg) + "/rtdata.kel";
+    if (!fits(file)) return job(r, false);
+    r.scanRoot = arg;
+    r.treeFile = file;
     job(r, scanInto(r, r.scanRoot, r.treeFile, true, false));
   } else if (prev == "-E") {
-    r.scanRoot = fitted(arg);
+    r.scanRoot = arg;
     job(r, scanInto(r, r.scanRoot, r.extraFile, false, true));
   } else if (prev == "-m" || prev == "-M") {
-    makeDirectory(r, fitted(arg));
+    makeDirectory(r, arg);
   } else if (prev == "-r" || prev == "-rmtree") {
-    removeDirectory(r, fitted(arg), prev == "-rmtree");
+    removeDirectory(r, arg, prev == "-rmtree");
   } else {
     r.dirName = cleaned(arg);
   }

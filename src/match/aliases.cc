@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/datafile.h"
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -30,7 +31,7 @@ bool usablePath(const std::string& path) {
 bool forEachAlias(
     const std::string& aliasFileName,
     const std::function<void(const std::string& alias, const std::string& path)>& fn) {
-  auto file = sys().openRead(aliasFileName);
+  auto file = openDataFile(aliasFileName);
   if (!file) return false;
   LineReader in(std::move(file));
   std::string alias;
@@ -88,7 +89,7 @@ std::optional<std::string> currentPathLine(bool useHome) {
 bool addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
   auto path = currentPathLine(useHome);
   if (!path) return false;
-  auto out = sys().openAppend(fileName);
+  auto out = appendDataFile(fileName);
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(fileName, stderr).c_str());

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/datafile.h"
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -146,7 +147,7 @@ class TreeSearch {
 }  // namespace
 
 void readPathFile(const std::string& fileName, nameset* set) {
-  auto file = sys().openRead(fileName);
+  auto file = openDataFile(fileName);
   if (!file) return;
   LineReader in(std::move(file));
   std::string line;
@@ -160,7 +161,7 @@ void readPathFile(const std::string& fileName, nameset* set) {
 void scanTreeFile(const std::string& name, const std::string& fileName, bool ignoreCase,
                   nameset* perfectList, nameset* wildList, const nameset* banList, bool relative,
                   bool quiet, bool wildOnly) {
-  auto file = sys().openRead(fileName);
+  auto file = openDataFile(fileName);
   if (!file) {
     std::fprintf(stderr, "Kel: error opening treedata-file %s\n",
                  shownPath(fileName, stderr).c_str());

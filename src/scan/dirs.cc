@@ -37,6 +37,35 @@ bool confirmRemoval(const std::string& path) {
   }
 }
 
+// Removes everything inside `dir`: its files (and links, as entries) first, then each
+// subdirectory's contents and the subdirectory itself, reporting each entry that stays. False
+// when anything stayed.
+bool removeTreeAt(DirHandle& dir) {
+  auto entries = dir.entries();
+  if (!entries) return false;
+  bool complete = true;
+  for (const auto& e : *entries) {
+    if (!e.isDir && dir.removeFile(e.name) != 0) {
+      complete = false;
+      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", shownPath(e.name, stderr).c_str());
+    }
+  }
+  for (const auto& e : *entries) {
+    if (!e.isDir) continue;
+    auto child = dir.openDir(e.name);
+    std::optional<FileId> id;
+    if (child) {
+      if (!removeTreeAt(*child)) complete = false;
+      id = child->id();
+    }
+    if (dir.removeDir(e.name, id) != 0) {
+      complete = false;
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(e.name, stderr).c_str());
+    }
+  }
+  return complete;
+}
+
 }  // namespace
 
 bool makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
@@ -56,35 +85,40 @@ bool makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
 bool removeDir(std::string& path, const std::string& treeFileName, bool recursive, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
-  // A symbolic link is not the directory it points to: removing through it would take the
-  // target away.
-  if (sys().lstat(path) != PathKind::Directory) {
+  // The directory is held open from here on: whatever happens to the path while the question
+  // waits, what goes is the directory that was named and shown. A symbolic link is not the
+  // directory it points to: removing through it would take the target away.
+  auto dir = sys().openDir(path);
+  if (!dir) {
     std::fprintf(stderr, "Kel: %s is not a directory.\n", shownPath(path, stderr).c_str());
     return false;
   }
-  const auto saved = sys().getcwd();
-  if (saved) {
-    std::optional<std::string> full;
-    if (sys().chdir(path) == 0) full = currentPathUncut(useHome);
-    sys().chdir(*saved);
-    // A path too long for a buffer would be cut, and a cut path may name another directory.
-    if (full && full->size() <= kMaxPathLength) path = *full;
+  // A path too long for a buffer would be cut, and a cut path may name another directory.
+  if (auto full = dir->path()) {
+    std::string stored = storedPath(std::move(*full), useHome);
+    if (stored.size() <= kMaxPathLength) path = std::move(stored);
   }
+  // The root is known by what it is, however it was spelled: "/..", a ".." from a directory
+  // that no longer exists, another mount of it.
+  const auto root = sys().fileId("/");
+  const bool atRoot = isRoot(path) || !root || dir->id() == *root;
+  const auto slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 
   if (recursive) {
-    if (isRoot(path)) {
+    if (atRoot) {
       std::fprintf(stderr, "Kel: Will not remove the root directory %s\n",
                    shownPath(path, stderr).c_str());
       return false;
     }
     if (!confirmRemoval(path)) return true;
-    removeTree(path);
-    bool removed = sys().rmdir(path) == 0;
+    removeTreeAt(*dir);
+    const bool removed = dir->removeSelf(name) == 0;
     if (!removed)
       std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     return cleanTreeFile(treeFileName, path) && removed;
   }
-  if (sys().rmdir(path) != 0) {
+  if (atRoot || dir->removeSelf(name) != 0) {
     std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     return false;
   }
@@ -93,15 +127,8 @@ bool removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 }
 
 bool removeTree(const std::string& directory) {
-  bool complete = true;
-  const bool opened =
-      sys().removeContents(directory, [&complete](const std::string& name, bool isDir) {
-        complete = false;
-        std::fprintf(stderr,
-                     isDir ? "Kel: Cannot remove directory: %s\n" : "Kel: Cannot remove file: %s\n",
-                     shownPath(name, stderr).c_str());
-      });
-  return opened && complete;
+  auto dir = sys().openDir(directory);
+  return dir && removeTreeAt(*dir);
 }
 
 }  // namespace kel

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/datafile.h"
 #include "core/paths.h"
 #include "core/showpath.h"
 #include "match/treedata.h"
@@ -114,7 +115,7 @@ std::optional<std::string> fullPathOf(const std::string& dir,
 // Opens the tree file, or the fallback in a temporary directory, whose name then replaces
 // `treeFileName`. Null when neither opens.
 std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append) {
-  auto out = append ? sys().openAppend(treeFileName) : sys().openReplace(treeFileName);
+  auto out = append ? appendDataFile(treeFileName) : replaceDataFile(treeFileName);
   if (out) return out;
   for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
     auto dir = sys().getenv(var);
@@ -123,7 +124,7 @@ std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append)
     std::string name = *dir + "/treedata.kel";
     if (name.size() > kMaxPathLength) continue;
     kel_fixpath(name);
-    out = sys().openReplace(name);
+    out = replaceDataFile(name);
     if (out) {
       treeFileName = name;
       return out;

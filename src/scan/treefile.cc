@@ -1,18 +1,53 @@
 // Rewriting a tree-data file without a directory and the directories below it.
 #include "scan/treefile.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
+#include "core/datafile.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/showpath.h"
-#include "match/treedata.h"
 #include "match/wildcard.h"
 
 namespace kel {
 
+namespace {
+
+// Appends every non-empty line of the file to the set, carriage returns dropped: cleaned when it
+// fits a path buffer, else whole, since a cut or split line would name other directories.
+void readTreeLines(InputFile& file, nameset* set) {
+  std::string line;
+  std::vector<char> buf(1 << 16);
+  auto endLine = [&] {
+    if (line.find('\r') != std::string::npos)
+      line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+    if (line.empty()) return;
+    if (line.size() <= kMaxPathLength) kel_fixpath(line);
+    addToNamesetArray(std::move(line), set);
+    line.clear();
+  };
+  for (long n; (n = file.read(buf.data(), buf.size())) > 0;) {
+    const char* p = buf.data();
+    const char* const end = p + n;
+    while (p < end) {
+      const void* nl = std::memchr(p, '\n', static_cast<size_t>(end - p));
+      const char* stop = nl != nullptr ? static_cast<const char*>(nl) : end;
+      line.append(p, stop);
+      if (nl == nullptr) break;
+      endLine();
+      p = stop + 1;
+    }
+  }
+  endLine();
+}
+
+}  // namespace
+
 bool writeNameset(const std::string& fileName, const nameset* set) {
-  auto out = sys().openReplace(fileName);
+  auto out = replaceDataFile(fileName);
   bool ok = out != nullptr;
   if (ok && set != nullptr) {
     for (const auto& slot : set->array) {
@@ -26,7 +61,8 @@ bool writeNameset(const std::string& fileName, const nameset* set) {
   return ok;
 }
 
-void removeSubtree(nameset* set, const std::string& path) {
+void removeSubtree(nameset* set, const std::string& path,
+                   const std::function<bool(const std::string&)>& keep) {
   if (set == nullptr) return;
   std::string clean = path;
   kel_fixpath(clean);
@@ -37,8 +73,9 @@ void removeSubtree(nameset* set, const std::string& path) {
   nameset kept;
   for (auto& slot : set->array) {
     if (!slot) continue;
-    if (wildMatch(slot->c_str(), self.c_str(), true) ||
-        wildMatch(slot->c_str(), below.c_str(), true))
+    if ((wildMatch(slot->c_str(), self.c_str(), true) ||
+         wildMatch(slot->c_str(), below.c_str(), true)) &&
+        !(keep && keep(*slot)))
       continue;
     addToNamesetArray(std::move(*slot), &kept);
   }
@@ -46,16 +83,28 @@ void removeSubtree(nameset* set, const std::string& path) {
 }
 
 bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
+  auto file = openDataFile(treeFileName);
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index.
-  if (!sys().openRead(treeFileName) && sys().stat(treeFileName) != PathKind::Missing) {
+  if (!file && sys().stat(treeFileName) != PathKind::Missing) {
     std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
                  shownPath(treeFileName, stderr).c_str());
     return false;
   }
   auto set = namesetNew();
-  readPathFile(treeFileName, set.get());
-  removeSubtree(set.get(), path);
+  if (file) readTreeLines(*file, set.get());
+  // Below a directory that is gone nothing is left to look for; lines that differ from it in
+  // letter case name other directories, which may still be there.
+  std::string gone = path;
+  kel_fixpath(gone);
+  if (sys().stat(gone) == PathKind::Directory) gone.clear();
+  removeSubtree(set.get(), path, [&gone](const std::string& line) {
+    if (line.size() > kMaxPathLength) return true;
+    if (!gone.empty() && line.compare(0, gone.size(), gone) == 0 &&
+        (line.size() == gone.size() || line[gone.size()] == '/'))
+      return false;
+    return sys().stat(line) == PathKind::Directory;
+  });
   return writeNameset(treeFileName, set.get());
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/datafile.h"
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
@@ -73,7 +74,7 @@ int readStackFile(KelStack* stack, const std::string& path) {
   stack->lastadded = -1;
   stack->current = -1;
   if (stack->maxsize <= 0) return 0;
-  auto file = sys().openRead(path);
+  auto file = openDataFile(path);
   if (!file) return 0;
 
   LineReader in(std::move(file));
@@ -121,7 +122,7 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
       content += '\n';
     }
   }
-  auto out = sys().openReplace(path);
+  auto out = replaceDataFile(path);
   if (!out || !out->write(content) || !out->commit())
     std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n",
                  shownPath(path, stderr).c_str());

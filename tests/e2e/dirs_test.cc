@@ -1,6 +1,8 @@
 // Making and removing directories with -m, -M, -r and -rmtree, and the main tree-data file
 // kept in step.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -161,9 +163,118 @@ TEST_F(Dirs, RecursiveRemovalRefusesTheRoot) {
   EXPECT_EQ(tree(), "/\n");
 }
 
+// A chain of directories below root() whose path is longer than `length`, made a level at a
+// time since its path is too long to name whole; returns that path.
+std::string deepChain(const std::string& root, size_t length) {
+  const std::string name(200, 'd');
+  std::string path = root;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  while (fd >= 0 && path.size() <= length) {
+    ::mkdirat(fd, name.c_str(), 0755);
+    int next = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += "/" + name;
+  }
+  if (fd >= 0) ::close(fd);
+  return path;
+}
+
+TEST_F(Dirs, RecursiveRemovalKnowsTheRootWhenTheCurrentDirectoryCannotBeNamed) {
+  const std::string top = root().substr(0, root().find('/', 1));
+  mkdirs({"s/g", "d"});
+  writeFile(treePath(), "/\n");
+  const std::string deep = deepChain(at("d"), 5000);
+  // Should the refusal ever fail, the answer still declines.
+  for (const std::string& spelled :
+       {std::string("/.."), std::string("//.."), top + "/..", top + "//../."}) {
+    // The current directory was removed before kel started...
+    Result r =
+        kel({"-rmtree", spelled}, Session{.input = "n\n", .cwd = at("s/g"), .inChild = [this] {
+                                            ::rmdir(at("s/g").c_str());
+                                          }});
+    EXPECT_EQ(r.out, "") << spelled;
+    EXPECT_EQ(r.err, "Kel: Will not remove the root directory /\n") << spelled;
+    mkdirs({"s/g"});
+    // ...or its path is longer than the system can name.
+    r = kel({"-rmtree", spelled}, Session{.input = "n\n", .cwd = deep});
+    EXPECT_EQ(r.out, "") << spelled;
+    EXPECT_EQ(r.err, "Kel: Will not remove the root directory /\n") << spelled;
+  }
+  EXPECT_EQ(tree(), "/\n");
+  // Cut in two, so that no path is too long to remove.
+  fs::rename(deep.substr(0, at("d").size() + 13 * 201), at("half"));
+}
+
+TEST_F(Dirs, RecursiveRemovalRemovesTheDirectoryItAskedAbout) {
+  mkdirs({"t/a/b/sub", "t/victim/b/keep"});
+  writeFile(at("t/a/b/file"), "");
+  writeFile(at("t/victim/b/precious"), "precious");
+  writeFile(treePath(), at("t/a/b") + "\n" + at("t/victim/b") + "\n");
+  // While the question waits, a parent is swapped for a link to another tree.
+  Result r = kel({"-rmtree", at("t/a/b")},
+                 Session{.input = "y\n", .prompt = prompt(at("t/a/b")), .atPrompt = [this] {
+                           fs::rename(at("t/a"), at("t/a.old"));
+                           fs::create_directory_symlink(at("t/victim"), at("t/a"));
+                         }});
+  EXPECT_EQ(r.out, prompt(at("t/a/b")));
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(exists(at("t/a.old/b")));
+  EXPECT_EQ(readFile(at("t/victim/b/precious")), "precious");
+  EXPECT_TRUE(fs::is_directory(at("t/victim/b/keep")));
+  // Both lines still name a directory.
+  EXPECT_EQ(tree(), at("t/a/b") + "\n" + at("t/victim/b") + "\n");
+}
+
+TEST_F(Dirs, PathArgumentsTooLongForAPathBufferAreRefused) {
+  // d: an existing directory whose path is exactly 1023 characters long; m: one to be made.
+  std::string d = at("x");
+  while (d.size() + 201 < 1023) d += "/" + std::string(200, 'x');
+  const std::string m = d + "/" + std::string(1023 - d.size() - 2, 'm');
+  d += "/" + std::string(1023 - d.size() - 1, 'x');
+  ASSERT_EQ(d.size(), 1023u);
+  ASSERT_EQ(m.size(), 1022u);
+  fs::create_directories(d);
+  writeFile(d + "/file", "kept");
+  writeFile(treePath(), "earlier\n");
+  const std::string longer = d + "XYZ";
+  auto refusal = [](const std::string& path) {
+    return "Kel: error: " + path + " is longer than 1023 characters, not used.\n";
+  };
+  for (const char* opt :
+       {"-r", "-rmtree", "-S", "-A", "-E", "+S", "-f", "+f", "-n", "+n", "-x", "-xf"}) {
+    Result r = kel({opt, longer, "-Q"}, "y\n");
+    EXPECT_EQ(r.err, refusal(longer)) << opt;
+    EXPECT_EQ(r.out, "") << opt;
+  }
+  Result r = kel({"-m", m + "NEW"});
+  EXPECT_EQ(r.err, refusal(m + "NEW"));
+  EXPECT_FALSE(exists(m));
+  // A relative tree file must fit too.
+  r = kel({"+S", d});
+  EXPECT_EQ(r.err, refusal(d + "/rtdata.kel"));
+  EXPECT_EQ(readFile(d + "/file"), "kept");
+  EXPECT_EQ(tree(), "earlier\n");
+  EXPECT_FALSE(exists(home() + "/extra.kel"));
+
+  // A name to look for is taken whole: it names no directory here.
+  wentTo();
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{longer}, std::vector<std::string>{"-c", longer}}) {
+    r = kel(args);
+    EXPECT_EQ(r.out, "Kel: No directory found matching " + longer +
+                         "\nKel: Perhaps you need to rescan the disk or path is banned.\n");
+    EXPECT_EQ(wentTo(), "");
+  }
+  // What fits is used.
+  r = kel({"-m", m});
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_directory(m));
+}
+
 TEST_F(Dirs, WildcardCharactersInANameStandForThemselves) {
-  const std::string lookAlikes = at("w/aXb") + "\n" + at("w/a") + "\n" + at("w/x") + "\n" +
-                                 at("w/ab") + "\n";
+  const std::string lookAlikes =
+      at("w/aXb") + "\n" + at("w/a") + "\n" + at("w/x") + "\n" + at("w/ab") + "\n";
   for (const char* name : {"a*b", "a?b", "[x]", "a[*]b"}) {
     mkdirs({std::string("w/") + name});
     writeFile(treePath(), at("w/") + name + "\n" + lookAlikes + at("w/") + name + "/sub\n");

@@ -75,11 +75,8 @@ TEST_F(Driver, ANameThatMatchesNothingGivesTheNoMatchMessage) {
 TEST_F(Driver, OnlyTheLastNameCountsAndGTakesNoValue) {
   writeFile(home() + "/treedata.kel", "");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
-      {{"foo", "bar"}, "bar"},
-      {{"-G", "x", "foo"}, "foo"},
-      {{"-G", "x"}, "x"},
-      {{"-GN", "x"}, "x"},
-      {{"-x", "y", "foo\\"}, "foo\\"},
+      {{"foo", "bar"}, "bar"}, {{"-G", "x", "foo"}, "foo"},     {{"-G", "x"}, "x"},
+      {{"-GN", "x"}, "x"},     {{"-x", "y", "foo\\"}, "foo\\"},
   };
   for (const auto& [args, name] : cases) {
     Result r = kel(args);
@@ -152,11 +149,11 @@ TEST_F(Driver, AliasFileThatCannotBeWritten) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST_F(Driver, OverlongArgumentsAreCutToAPathBuffer) {
+TEST_F(Driver, OverlongNamesAreSearchedWhole) {
   std::string name(3000, 'n');
   writeFile(home() + "/treedata.kel", "");
   Result r = kel({name});
-  EXPECT_EQ(r.out, "Kel: No directory found matching " + name.substr(0, 1023) +
+  EXPECT_EQ(r.out, "Kel: No directory found matching " + name +
                        "\nKel: Perhaps you need to rescan the disk or path is banned.\n");
 }
 

@@ -211,6 +211,21 @@ TEST_F(Search, StalePathLeavesTheTreeFileWithEverythingBelowIt) {
   EXPECT_FALSE(exists(treeFile()));
 }
 
+TEST_F(Search, StalePathTakesOnlyWhatNamesNoDirectory) {
+  // Directories that differ from the gone one in letter case are there still; a line too long
+  // for a path buffer is no path kel can take out.
+  const std::string overlong = at("x/") + std::string(1100, 'o');
+  tree({"x/Proj", "x/PROJ/sub", "x/PROJ"}, {"x/proj", "x/proj/gone-too"});
+  writeFile(treeFile(), readFile(treeFile()) + overlong + "\n");
+  Result r = kel({"+i", "proj"});
+  EXPECT_EQ(r.err,
+            "Kel: error: line too long ( > 1023). Fix: increase DD_MAXDIR.\nKel: Cannot "
+            "change to " +
+                at("x/proj") + "\n");
+  EXPECT_EQ(readFile(treeFile()),
+            at("x/Proj") + "\n" + at("x/PROJ/sub") + "\n" + at("x/PROJ") + "\n" + overlong + "\n");
+}
+
 TEST_F(Search, FailedRewriteLeavesTheTreeFileWhole) {
   // Files may not grow past 512 bytes: the rewrite of a larger tree file fails on the way.
   std::vector<std::string> padding;

@@ -53,7 +53,7 @@ TEST_F(ControlCharacters, AreEscapedOnATerminalAndWrittenAsTheyAreToAPipe) {
   for (bool terminal : {true, false}) {
     std::filesystem::remove(home() + "/stack.kel");
     for (const auto& c : cases) {
-      const Result r = terminal ? kelOnTerminal(c.args, c.input) : kel(c.args, c.input);
+      const Result r = kel(c.args, Session{.input = c.input, .terminal = terminal});
       const std::string how = (terminal ? "terminal: " : "pipe: ") + c.args[1];
       EXPECT_EQ(r.out, terminal ? replaced(c.out, kName, kShown) : c.out) << how;
       EXPECT_EQ(r.err, terminal ? replaced(c.err, kName, kShown) : c.err) << how;

@@ -9,6 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,17 +52,29 @@ void World::SetUp() {
 Result World::kel(const std::vector<std::string>& args, const std::string& input,
                   const std::string& cwd,
                   const std::map<std::string, std::optional<std::string>>& env) {
-  return run(args, input, cwd, env, false);
+  return kel(args, Session{.input = input, .cwd = cwd, .env = env});
 }
 
-Result World::kelOnTerminal(const std::vector<std::string>& args, const std::string& input,
-                            const std::string& cwd) {
-  return run(args, input, cwd, {}, true);
+namespace {
+
+// chdir, a component at a time when the path is too long to be taken whole.
+int enter(const std::string& dir) {
+  if (::chdir(dir.c_str()) == 0) return 0;
+  if (errno != ENAMETOOLONG) return -1;
+  if (dir[0] == '/' && ::chdir("/") != 0) return -1;
+  size_t from = 0;
+  while (from < dir.size()) {
+    size_t slash = dir.find('/', from);
+    if (slash == std::string::npos) slash = dir.size();
+    if (slash > from && ::chdir(dir.substr(from, slash - from).c_str()) != 0) return -1;
+    from = slash + 1;
+  }
+  return 0;
 }
 
-Result World::run(const std::vector<std::string>& args, const std::string& input,
-                  const std::string& cwd,
-                  const std::map<std::string, std::optional<std::string>>& env, bool terminal) {
+}  // namespace
+
+Result World::kel(const std::vector<std::string>& args, const Session& session) {
   std::map<std::string, std::optional<std::string>> vars = {
       {"PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"},
       {"KELHOME", home()},
@@ -67,7 +82,7 @@ Result World::run(const std::vector<std::string>& args, const std::string& input
       {"KELGOFILE", goFile()},
       {"LANG", "C.UTF-8"},
   };
-  for (const auto& [k, v] : env) vars[k] = v;
+  for (const auto& [k, v] : session.env) vars[k] = v;
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars)
     if (v) envStrings.push_back(k + "=" + *v);
@@ -75,12 +90,12 @@ Result World::run(const std::vector<std::string>& args, const std::string& input
   // [0] is the reading end, [1] the writing end, as pipe() gives them.
   int in[2], out[2], err[2];
   if (::pipe(in) != 0) return {};
-  if (terminal) {
+  if (session.terminal) {
     if (!openTerminal(out) || !openTerminal(err)) return {};
   } else if (::pipe(out) != 0 || ::pipe(err) != 0) {
     return {};
   }
-  std::string dir = cwd.empty() ? root() : cwd;
+  std::string dir = session.cwd.empty() ? root() : session.cwd;
   std::string bin = binary();
   pid_t pid = ::fork();
   if (pid == 0) {
@@ -88,7 +103,8 @@ Result World::run(const std::vector<std::string>& args, const std::string& input
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    if (enter(dir) != 0) ::_exit(126);
+    if (session.inChild) session.inChild();
     std::vector<char*> argv{bin.data()};
     std::vector<std::string> argCopies(args);
     for (auto& a : argCopies) argv.push_back(a.data());
@@ -105,18 +121,30 @@ Result World::run(const std::vector<std::string>& args, const std::string& input
   ::signal(SIGPIPE, SIG_IGN);
 
   Result result;
+  const std::string& input = session.input;
   size_t written = 0;
-  if (input.empty()) {
+  bool released = session.prompt.empty();
+  if (released && input.empty()) {
     ::close(in[1]);
     in[1] = -1;
   }
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(session.timeoutSeconds);
+  bool killed = false;
   while (true) {
     std::vector<pollfd> fds;
-    if (in[1] >= 0) fds.push_back({in[1], POLLOUT, 0});
+    if (in[1] >= 0 && released) fds.push_back({in[1], POLLOUT, 0});
     if (out[0] >= 0) fds.push_back({out[0], POLLIN, 0});
     if (err[0] >= 0) fds.push_back({err[0], POLLIN, 0});
     if (fds.empty()) break;
-    if (::poll(fds.data(), fds.size(), 30000) <= 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (::poll(fds.data(), fds.size(), killed ? 5000 : std::max<int>(0, int(left.count()))) <= 0) {
+      if (killed) break;
+      ::kill(pid, SIGKILL);
+      killed = true;
+      continue;
+    }
     for (auto& p : fds) {
       if (p.revents == 0) continue;
       if (p.fd == in[1]) {
@@ -136,6 +164,14 @@ Result World::run(const std::vector<std::string>& args, const std::string& input
       } else {
         ::close(p.fd);
         (p.fd == out[0] ? out[0] : err[0]) = -1;
+      }
+    }
+    if (!released && result.out.find(session.prompt) != std::string::npos) {
+      if (session.atPrompt) session.atPrompt();
+      released = true;
+      if (input.empty() && in[1] >= 0) {
+        ::close(in[1]);
+        in[1] = -1;
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,23 @@ struct Result {
   int status = -1;  // exit status, or 128 + signal
 };
 
+// How to run kel, beyond its arguments.
+struct Session {
+  std::string input{};  // fed on standard input
+  std::string cwd{};    // default: root(); may be longer than the system's path limit
+  std::map<std::string, std::optional<std::string>> env{};  // on top of World's (nullopt unsets)
+  // Run in the child, in `cwd`, right before kel starts.
+  std::function<void()> inChild{};
+  // `input` is held back until standard output holds `prompt`, and `atPrompt` runs first.
+  std::string prompt{};
+  std::function<void()> atPrompt{};
+  // A run still going after this many seconds is killed (status 128 + SIGKILL).
+  int timeoutSeconds = 30;
+  // Standard output and standard error each on a terminal of its own (in raw mode, so that the
+  // bytes arrive as kel wrote them) instead of a pipe.
+  bool terminal = false;
+};
+
 class World : public TempDir {
  public:
   static void writeFile(const std::string& path, const std::string& content) {
@@ -41,11 +59,7 @@ class World : public TempDir {
   Result kel(const std::vector<std::string>& args, const std::string& input = "",
              const std::string& cwd = "",
              const std::map<std::string, std::optional<std::string>>& env = {});
-
-  // The same, but with standard output and standard error each on a terminal of its own
-  // (in raw mode, so that the bytes arrive as kel wrote them); standard input is `input`.
-  Result kelOnTerminal(const std::vector<std::string>& args, const std::string& input = "",
-                       const std::string& cwd = "");
+  Result kel(const std::vector<std::string>& args, const Session& session);
 
   // The directory the last run handed to the shell, without its line feed; "" when the run
   // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
@@ -59,10 +73,6 @@ class World : public TempDir {
 
   // Creates each directory (with parents) below root().
   void mkdirs(const std::vector<std::string>& rels);
-
- private:
-  Result run(const std::vector<std::string>& args, const std::string& input, const std::string& cwd,
-             const std::map<std::string, std::optional<std::string>>& env, bool terminal);
 };
 
 }  // namespace kel::e2e

@@ -57,10 +57,10 @@ void checkCleaned(const std::string& input, size_t size) {
 KEL_FUZZ_TARGET(in) {
   const size_t small = in.byte();
   const std::string path = in.rest();
-  PosixPlatform withBackslash({}, true);
-  for (bool dos : {false, true}) {
-    std::optional<ScopedPlatform> scoped;
-    if (dos) scoped.emplace(withBackslash);
+  MemoryPlatform platform;
+  ScopedPlatform scoped(platform);
+  for (bool backslash : {false, true}) {
+    platform.backslash = backslash;
     checkCleaned(path, DD_MAXDIR);
     checkCleaned(path, small);
   }

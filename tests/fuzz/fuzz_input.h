@@ -47,22 +47,32 @@ class Input {
   std::string_view rest_;
 };
 
-// The real platform, except that data files live in `files`. Reads hand out at most `piece`
-// bytes at a time (0: as much as asked for).
+// The real platform, except that data files live in `files` and "\\" separates components
+// when `backslash` is set. Reads hand out at most `piece` bytes at a time (0: as much as asked
+// for).
 class MemoryPlatform : public PosixPlatform {
  public:
+  using Platform::openAppend;
+  using Platform::openRead;
+  using Platform::openReplace;
+
   std::map<std::string, std::string> files;
   size_t piece = 0;
+  bool backslash = false;
 
-  std::unique_ptr<InputFile> openRead(const std::string& path) override {
+  bool backslashIsSeparator() override { return backslash; }
+  std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override {
+    if (why != nullptr) *why = Refusal::None;
     auto it = files.find(path);
     if (it == files.end()) return nullptr;
     return std::make_unique<Reader>(it->second, piece);
   }
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override {
+    if (why != nullptr) *why = Refusal::None;
     return std::make_unique<Writer>(files[path], true);
   }
-  std::unique_ptr<OutputFile> openAppend(const std::string& path) override {
+  std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override {
+    if (why != nullptr) *why = Refusal::None;
     return std::make_unique<Writer>(files[path], false);
   }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/platform.h"
+#include "test_platform.h"
 #include "test_util.h"
 
 namespace kel {
@@ -153,7 +154,7 @@ TEST_F(AddCurrentPath, AppendsTheDirectoryAndWithParentsItsAncestors) {
 
 TEST_F(AddCurrentPath, DrivePrefixStaysOnlyWithAHomeDirectory) {
   fs::create_directories(dir_ + "/c/a/b/c");
-  PosixPlatform drives(DriveTable{{2, dir_ + "/c"}}, true);
+  EmulatedPlatform drives({.drives = {{2, dir_ + "/c"}}, .backslashSeparates = true});
   ScopedPlatform scoped(drives);
   // Absolute paths now lie on the current drive.
   const std::string file = "c:/tree.kel";
@@ -168,25 +169,15 @@ TEST_F(AddCurrentPath, DrivePrefixStaysOnlyWithAHomeDirectory) {
   EXPECT_EQ(root.out, "Kel: / added to file " + file + "\n");
 }
 
-// Appends that fail when they are finished, as on a full disk.
-class FullDisk : public PosixPlatform {
- public:
-  std::unique_ptr<OutputFile> openAppend(const std::string&) override {
-    struct Failing : OutputFile {
-      bool write(std::string_view) override { return true; }
-      bool commit() override { return false; }
-    };
-    return std::make_unique<Failing>();
-  }
-};
-
 TEST_F(AddCurrentPath, FailuresSayWhyAndConfirmNothing) {
   fs::current_path(dir_);
   Added missingDir = add(dir_ + "/no/such/tree.kel", true, false);
   EXPECT_EQ(missingDir.out, "");
   EXPECT_EQ(missingDir.err, "Kel: error opening file " + dir_ + "/no/such/tree.kel for write.\n");
 
-  FullDisk full;
+  // Appends that fail when they are finished, as on a full disk.
+  FaultyPlatform full;
+  full.fail({.call = Call::Commit, .nth = 0, .error = ENOSPC});
   ScopedPlatform scoped(full);
   Added failed = add(dir_ + "/tree.kel", true, true);
   EXPECT_EQ(failed.out, "");
@@ -209,8 +200,7 @@ TEST_F(AddCurrentPath, DirectoryThatCannotBeOneLineIsNotWritten) {
   fs::current_path(deep);
   Added tooLong = add(file, true, false);
   EXPECT_EQ(tooLong.out, "");
-  EXPECT_EQ(tooLong.err,
-            "Kel: error: " + deep + " is longer than 1023 characters, not added.\n");
+  EXPECT_EQ(tooLong.err, "Kel: error: " + deep + " is longer than 1023 characters, not added.\n");
   EXPECT_EQ(readWholeFile(file), "/old\n");
 }
 

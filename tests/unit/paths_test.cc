@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/platform.h"
+#include "test_platform.h"
 #include "test_util.h"
 
 namespace kel {
@@ -20,8 +21,9 @@ class Drives : public TempDir {
     ASSERT_NO_FATAL_FAILURE(TempDir::SetUp());
     fs::create_directories(root_ / "c" / "work");
     fs::create_directories(root_ / "d" / "src");
-    platform_ = std::make_unique<PosixPlatform>(
-        DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}}, true);
+    platform_ = std::make_unique<EmulatedPlatform>(
+        Emulation{.drives = {{2, (root_ / "c").string()}, {3, (root_ / "d").string()}},
+                  .backslashSeparates = true});
     scoped_ = std::make_unique<ScopedPlatform>(*platform_);
     ASSERT_EQ(sys().chdir("c:/work"), 0);
   }
@@ -29,7 +31,7 @@ class Drives : public TempDir {
     scoped_.reset();
     TempDir::TearDown();
   }
-  std::unique_ptr<PosixPlatform> platform_;
+  std::unique_ptr<EmulatedPlatform> platform_;
   std::unique_ptr<ScopedPlatform> scoped_;
 };
 

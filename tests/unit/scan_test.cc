@@ -13,6 +13,7 @@
 
 #include "core/platform.h"
 #include "scan/scanner.h"
+#include "test_platform.h"
 #include "test_util.h"
 
 namespace kel {
@@ -38,7 +39,8 @@ TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
   fs::create_directories(root_ / "c");
   fs::create_directories(root_ / "d" / "src" / "x");
   fs::create_directories(root_ / "d" / "src" / "a\\b");
-  PosixPlatform drives(DriveTable{{2, (root_ / "c").string()}, {3, (root_ / "d").string()}}, true);
+  EmulatedPlatform drives({.drives = {{2, (root_ / "c").string()}, {3, (root_ / "d").string()}},
+                           .backslashSeparates = true});
   ScopedPlatform scoped(drives);
   ASSERT_EQ(sys().chdir("c:/"), 0);
   struct Case {
@@ -71,37 +73,6 @@ TEST_F(DriveScan, PathsKeepOrLoseTheirDriveAsUseHomeSays) {
   }
 }
 
-// The real platform, but replacements fail: after `writes` successful writes, or at commit.
-class FailingReplace : public PosixPlatform {
- public:
-  FailingReplace(int writes, bool commitFails) : writes_(writes), commitFails_(commitFails) {}
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
-    auto inner = PosixPlatform::openReplace(path);
-    if (!inner) return nullptr;
-    return std::make_unique<Output>(std::move(inner), writes_, commitFails_);
-  }
-
- private:
-  class Output : public OutputFile {
-   public:
-    Output(std::unique_ptr<OutputFile> inner, int writes, bool commitFails)
-        : inner_(std::move(inner)), writes_(writes), commitFails_(commitFails) {}
-    bool write(std::string_view data) override {
-      if (writes_-- <= 0) return false;
-      return inner_->write(data);
-    }
-    // A failed commit drops the replacement uncommitted, as a failed rename does.
-    bool commit() override { return !commitFails_ && writes_ >= 0 && inner_->commit(); }
-
-   private:
-    std::unique_ptr<OutputFile> inner_;
-    int writes_;
-    bool commitFails_;
-  };
-  int writes_;
-  bool commitFails_;
-};
-
 using FailedScan = ScanDir;
 
 TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
@@ -111,8 +82,10 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
   const fs::path tree = root_ / "home" / "treedata.kel";
   fs::create_directories(tree.parent_path());
   writeWholeFile(tree, "old\n");
-  for (auto [writes, commitFails] : {std::pair{0, false}, {1, false}, {1000, true}}) {
-    FailingReplace failing(writes, commitFails);
+  // The first write fails, a later one fails, or the rename fails.
+  for (auto [call, nth] : {std::pair{Call::Write, 1}, {Call::Write, 2}, {Call::Commit, 1}}) {
+    FaultyPlatform failing;
+    failing.fail({.call = call, .nth = nth, .error = ENOSPC});
     ScopedPlatform scoped(failing);
     std::string start = (root_ / "t").string();
     std::string name = tree.string();
@@ -148,24 +121,14 @@ TEST_F(FailedScan, AppendingToAFullDiskAddsNoPartOfALine) {
   EXPECT_EQ(readWholeFile(tree), "old\n");
 }
 
-// The real platform, but one directory can be listed and not entered, as one without search
-// permission is for anyone but root.
-class Unenterable : public PosixPlatform {
- public:
-  explicit Unenterable(std::string dir) : dir_(std::move(dir)) {}
-  int chdir(const std::string& path) override {
-    return path == dir_ ? -1 : PosixPlatform::chdir(path);
-  }
-
- private:
-  std::string dir_;
-};
-
 TEST_F(FailedScan, AStartThatCannotBeEnteredLeavesTheIndexAlone) {
   fs::create_directories(root_ / "t" / "sub");
   const fs::path tree = root_ / "treedata.kel";
   writeWholeFile(tree, "old\n");
-  Unenterable platform((root_ / "t").string());
+  // The directory can be listed and not entered, as one without search permission is for
+  // anyone but root.
+  FaultyPlatform platform;
+  platform.fail({.call = Call::Chdir, .nth = 0, .path = (root_ / "t").string(), .error = EACCES});
   ScopedPlatform scoped(platform);
   std::string start = (root_ / "t").string();
   std::string name = tree.string();
@@ -178,18 +141,6 @@ TEST_F(FailedScan, AStartThatCannotBeEnteredLeavesTheIndexAlone) {
   EXPECT_EQ(readWholeFile(tree), "old\n");
 }
 
-// The real platform, but the walk raises SIGINT at its tenth directory.
-class InterruptedWalk : public PosixPlatform {
- public:
-  bool walkDirs(const std::string& start, const DirVisitor& visit) override {
-    int seen = 0;
-    return PosixPlatform::walkDirs(start, [&](const std::string& path) {
-      if (++seen == 10) ::raise(SIGINT);
-      return visit(path);
-    });
-  }
-};
-
 using InterruptedScan = ScanDir;
 
 TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
@@ -198,7 +149,9 @@ TEST_F(InterruptedScan, LeavesTheOldIndexAndNoTemporaryFile) {
   fs::create_directories(tree.parent_path());
   writeWholeFile(tree, "old\n");
   auto scan = [&] {
-    InterruptedWalk walk;
+    // The walk is interrupted at its tenth directory.
+    FaultyPlatform walk;
+    walk.fail({.call = Call::Visit, .nth = 10, .action = [] { ::raise(SIGINT); }});
     ScopedPlatform scoped(walk);
     std::string start = (root_ / "t").string();
     std::string name = tree.string();

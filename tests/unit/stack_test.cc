@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "driver/driver.h"
 #include "stack/kelstack.h"
 #include "stack/stackfile.h"
+#include "test_platform.h"
 #include "test_util.h"
 
 namespace kel {
@@ -296,28 +299,12 @@ TEST_F(StackFile, WritesHeaderAndSlotsInSlotOrder) {
   EXPECT_EQ(read(), "keep");
 }
 
-// Replacements that fail in the middle of writing, or cannot be started at all.
-class FailingReplace : public PosixPlatform {
- public:
-  explicit FailingReplace(bool canOpen) : canOpen_(canOpen) {}
-  std::unique_ptr<OutputFile> openReplace(const std::string&) override {
-    if (!canOpen_) return nullptr;
-    return std::make_unique<Full>();
-  }
-
- private:
-  class Full : public OutputFile {
-   public:
-    bool write(std::string_view) override { return false; }
-    bool commit() override { return false; }
-  };
-  bool canOpen_;
-};
-
 TEST_F(StackFile, FailedWriteKeepsTheOldFileAndSaysSo) {
   for (bool canOpen : {false, true}) {
     write("0 0\n/old\n");
-    FailingReplace platform(canOpen);
+    // The replacement cannot be started, or its first write fails.
+    FaultyPlatform platform;
+    platform.fail({.call = canOpen ? Call::Write : Call::OpenReplace, .error = ENOSPC});
     ScopedPlatform scoped(platform);
     auto stack = makeStack(10, {"/a", "/b"}, 1, 1);
     ::testing::internal::CaptureStderr();
@@ -418,63 +405,36 @@ TEST(ReadNumber, ALongAnswerLeavesTheNextLineAlone) {
   }
 }
 
-// The driver against an in-memory stack file and a pretend current directory, for the stack
-// file's place when there is no home directory.
-class NoHome : public PosixPlatform {
- public:
-  explicit NoHome(bool driveC) : driveC_(driveC) {}
-  std::map<std::string, std::string> files;
-  std::vector<std::string> wentTo;
-
-  std::optional<std::string> getenv(const char*) override { return std::nullopt; }
-  std::optional<std::string> getcwd() override { return wentTo.empty() ? "/start" : wentTo.back(); }
-  int chdir(const std::string& path) override {
-    wentTo.push_back(path);
-    return 0;
+// The driver in a jail without KELHOME and HOME, where the directories /p/a and /p/b exist,
+// for the stack file's place when there is no home directory; `driveC` adds the drives c: and
+// x:, made of the jail's directories c and x.
+class NoHome : public TempDir {
+ protected:
+  void start(bool driveC) {
+    jail_ = dir_ + "/jail";
+    for (const char* d : {"p/a", "p/b", "c", "x"}) fs::create_directories(jail_ + "/" + d);
+    Emulation e{.root = jail_, .env = std::map<std::string, std::string>{}};
+    if (driveC) e.drives = {{'c' - 'a', jail_ + "/c"}, {'x' - 'a', jail_ + "/x"}};
+    platform_ = std::make_unique<EmulatedPlatform>(std::move(e));
+    scoped_ = std::make_unique<ScopedPlatform>(*platform_);
   }
-  bool hasDrive(int drive) override { return driveC_ && drive == 'c' - 'a'; }
-  bool canOpenDir(const std::string& path) override { return path.rfind("/p/", 0) == 0; }
-  std::unique_ptr<InputFile> openRead(const std::string& path) override {
-    auto it = files.find(path);
-    if (it == files.end()) return nullptr;
-    return std::make_unique<Input>(it->second);
+  void TearDown() override {
+    scoped_.reset();
+    TempDir::TearDown();
   }
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
-    return std::make_unique<Output>(files[path]);
+  // The file at `path` in the jail, "" when there is none.
+  std::string file(const std::string& path) const { return readWholeFile(jail_ + path); }
+  // Every file in the jail, by its path there.
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(jail_))
+      if (e.is_regular_file()) out.push_back(e.path().string().substr(jail_.size()));
+    std::sort(out.begin(), out.end());
+    return out;
   }
-
- private:
-  class Input : public InputFile {
-   public:
-    explicit Input(std::string data) : data_(std::move(data)) {}
-    long read(char* buf, size_t n) override {
-      size_t k = std::min(n, data_.size() - pos_);
-      data_.copy(buf, k, pos_);
-      pos_ += k;
-      return static_cast<long>(k);
-    }
-
-   private:
-    std::string data_;
-    size_t pos_ = 0;
-  };
-  class Output : public OutputFile {
-   public:
-    explicit Output(std::string& target) : target_(target) {}
-    bool write(std::string_view data) override {
-      pending_ += data;
-      return true;
-    }
-    bool commit() override {
-      target_ = pending_;
-      return true;
-    }
-
-   private:
-    std::string& target_;
-    std::string pending_;
-  };
-  bool driveC_;
+  std::string jail_;
+  std::unique_ptr<EmulatedPlatform> platform_;
+  std::unique_ptr<ScopedPlatform> scoped_;
 };
 
 void runWith(std::vector<std::string> args) {
@@ -487,28 +447,26 @@ void runWith(std::vector<std::string> args) {
   ::testing::internal::GetCapturedStdout();
 }
 
-TEST(StackWithoutHome, LivesInTheRootAndDashDChangesNothingWithoutDrives) {
-  NoHome platform(false);
-  ScopedPlatform scoped(platform);
-  platform.files["/stack.kel"] = "0 0\n/p/a\n";
+TEST_F(NoHome, LivesInTheRootAndDashDChangesNothingWithoutDrives) {
+  start(false);
+  writeWholeFile(jail_ + "/stack.kel", "0 0\n/p/a\n");
   runWith({"-d", "x", "-c", "/p/b"});
-  EXPECT_EQ(platform.files["/stack.kel"], "1 1\n/p/a\n/p/b\n");
+  EXPECT_EQ(file("/stack.kel"), "1 1\n/p/a\n/p/b\n");
   runWith({"-"});
-  EXPECT_EQ(platform.files["/stack.kel"], "1 0\n/p/a\n/p/b\n");
-  EXPECT_EQ(platform.wentTo.back(), "/p/a");
-  EXPECT_EQ(platform.files.size(), 1u);
+  EXPECT_EQ(file("/stack.kel"), "1 0\n/p/a\n/p/b\n");
+  EXPECT_EQ(fs::current_path(), jail_ + "/p/a");
+  EXPECT_EQ(files(), std::vector<std::string>{"/stack.kel"});
 }
 
-TEST(StackWithoutHome, LivesOnDriveCWhereDrivesExistAndDashDMovesIt) {
-  NoHome platform(true);
-  ScopedPlatform scoped(platform);
+TEST_F(NoHome, LivesOnDriveCWhereDrivesExistAndDashDMovesIt) {
+  start(true);
   runWith({"-c", "/p/a"});
-  EXPECT_EQ(platform.files["c:/stack.kel"], "0 0\n/p/a\n");
+  EXPECT_EQ(file("/c/stack.kel"), "0 0\n/p/a\n");
   runWith({"-d", "x", "-c", "/p/b"});
-  EXPECT_EQ(platform.files["x:/stack.kel"], "0 0\n/p/b\n");
+  EXPECT_EQ(file("/x/stack.kel"), "0 0\n/p/b\n");
   // Too late once the stack has been read.
   runWith({"-", "-d", "x", "-c", "/p/b"});
-  EXPECT_EQ(platform.files["c:/stack.kel"], "0 0\n/p/a\n");
+  EXPECT_EQ(file("/c/stack.kel"), "0 0\n/p/a\n");
 }
 
 }  // namespace

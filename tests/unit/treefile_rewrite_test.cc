@@ -9,6 +9,7 @@
 #include "core/platform.h"
 #include "scan/dirs.h"
 #include "scan/treefile.h"
+#include "test_platform.h"
 #include "test_util.h"
 
 namespace kel {
@@ -71,50 +72,26 @@ TEST_F(Rewrite, LinkKeepsPointingAtTheRewrittenFile) {
   EXPECT_EQ(readWholeFile(dir_ + "/real/tree.kel"), "/a\n");
 }
 
-// A replacement that fails part-way through, as on a full disk.
-class FailingWrites : public PosixPlatform {
- public:
-  explicit FailingWrites(bool openFails) : openFails_(openFails) {}
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) override {
-    if (openFails_) return nullptr;
-    struct HalfWritten : OutputFile {
-      std::unique_ptr<OutputFile> real;
-      bool first = true;
-      bool write(std::string_view data) override {
-        if (!first) return false;
-        first = false;
-        return real->write(data);
-      }
-      bool commit() override { return false; }
-    };
-    auto out = std::make_unique<HalfWritten>();
-    out->real = PosixPlatform::openReplace(path);
-    return out;
-  }
-
- private:
-  bool openFails_;
-};
-
-// A tree file that exists but cannot be read.
-class Unreadable : public PosixPlatform {
- public:
-  std::unique_ptr<InputFile> openRead(const std::string&) override { return nullptr; }
-};
-
 TEST_F(Rewrite, FailedRewriteLeavesTheFileAsItWas) {
   const std::string before = "/a\n/gone\n/b\n";
   const std::string message = "Kel: error opening tree-file " + file_ + " for write.\n";
   for (bool openFails : {true, false}) {
     SCOPED_TRACE(openFails ? "no temporary file" : "write fails");
     put(before);
-    FailingWrites failing(openFails);
+    // No temporary file can be made, or the disk fills up after the first line.
+    FaultyPlatform failing;
+    if (openFails)
+      failing.fail({.call = Call::OpenReplace, .error = EACCES});
+    else
+      failing.fail({.call = Call::Write, .nth = 2, .error = ENOSPC});
     ScopedPlatform scoped(failing);
     EXPECT_EQ(clean("/gone"), message);
     EXPECT_EQ(readWholeFile(file_), before);
     EXPECT_EQ(entries(), 1u);  // no temporary file left behind
   }
-  Unreadable unreadable;
+  // A tree file that exists but cannot be read.
+  FaultyPlatform unreadable;
+  unreadable.fail({.call = Call::OpenRead, .nth = 0, .error = EACCES});
   ScopedPlatform scoped(unreadable);
   EXPECT_EQ(clean("/gone"), message);
   EXPECT_EQ(readWholeFile(file_), before);
