@@ -87,8 +87,8 @@ struct Run {
 // Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
 bool fits(const std::string& path) {
   if (path.size() <= kMaxPathLength) return true;
-  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n", path.c_str(),
-               kMaxPathLength);
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n",
+               shownPath(path, stderr).c_str(), kMaxPathLength);
   return false;
 }
 
@@ -612,7 +612,7 @@ void complete(const std::string& typed) {
        completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
     // On the command line such a name would be an option.
     if (name[0] == '-' || name[0] == '+' || name[0] == '=') continue;
-    out += name;
+    out += shownPath(name, stdout);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
