@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/paths.h"
 #include "core/text.h"
 
 namespace kel {
@@ -138,6 +139,18 @@ void forEachLine(InputFile& file, LineSink& sink) {
       filled = rest;
     }
   }
+}
+
+void forEachPathLine(const std::string& fileName, const std::function<void(std::string&)>& use) {
+  auto file = sys().openRead(fileName);
+  if (!file) return;
+  std::string path;
+  forEachLine(*file, [&path, &use](const char* line, size_t n) {
+    if (n == 0) return;
+    path.assign(line, n);
+    kel_fixpath(path, DD_MAXDIR);
+    use(path);
+  });
 }
 
 }  // namespace kel

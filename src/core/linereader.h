@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,5 +79,9 @@ void forEachLine(InputFile& file, Fn&& fn) {
   } adapter(fn);
   forEachLine(file, static_cast<LineSink&>(adapter));
 }
+
+// Hands every non-empty line of the file, read as forEachLine reads it and cleaned with
+// kel_fixpath, to `use`, in file order. A file that cannot be opened gives no lines, silently.
+void forEachPathLine(const std::string& fileName, const std::function<void(std::string&)>& use);
 
 }  // namespace kel

@@ -6,9 +6,26 @@ namespace kel {
 
 namespace {
 
+// Whether cleaning would leave the path as it is: no drive, components joined by single "/" after
+// an optional leading one, none of them ".", and no "/" at the end. Most lines of a tree-data file
+// are like that.
+bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
+  const size_t n = path.size();
+  if (n == 0 || n > limit || hasDrivePrefix(path)) return false;
+  if (backslash && path.find('\\') != std::string::npos) return false;
+  if (n == 1) return path[0] != '.';
+  const char* p = path.data();
+  // Doubled separators and "." components, tested without branches so the loop runs wide.
+  unsigned bad = (p[0] == '.') & (p[1] == '/');
+  bad |= (p[n - 1] == '/') | ((p[n - 1] == '.') & (p[n - 2] == '/'));
+  bad |= (p[0] == '/') & (p[1] == '/');
+  for (size_t i = 2; i < n; ++i)
+    bad |= (p[i] == '/') & ((p[i - 1] == '/') | ((p[i - 1] == '.') & (p[i - 2] == '/')));
+  return bad == 0;
+}
+
 // One pass of the cleaning. True when the output ran into the buffer's end with input left.
-bool cleanOnce(std::string& path, size_t size) {
-  const bool backslash = sys().backslashIsSeparator();
+bool cleanOnce(std::string& path, size_t size, bool backslash) {
   auto isSep = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
   const size_t limit = size - 1;
   const size_t n = path.size();
@@ -56,9 +73,11 @@ bool cleanOnce(std::string& path, size_t size) {
 
 void kel_fixpath(std::string& path, size_t size) {
   if (size < 2) return;
+  const bool backslash = sys().backslashIsSeparator();
+  if (alreadyClean(path, size - 1, backslash)) return;
   // A path cut at the buffer's end may end in a "/" or a "." component; cleaning what is left
   // once more makes it a cleaned path again.
-  if (cleanOnce(path, size)) cleanOnce(path, size);
+  if (cleanOnce(path, size, backslash)) cleanOnce(path, size, backslash);
 }
 
 void changeDisk(std::string& path, bool useHome) {

@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +11,14 @@
 #include "choose/console.h"
 #include "core/datafile.h"
 #include "core/interrupt.h"
+#include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
 #include "core/showpath.h"
 #include "core/text.h"
 #include "driver/texts.h"
+#include "graph/tree.h"
+#include "graph/treeline.h"
 #include "match/aliases.h"
 #include "match/complete.h"
 #include "match/treedata.h"
@@ -270,6 +274,26 @@ void searchAll(Run& r) {
   for (const auto& file : r.relativeTreeFiles->array)
     if (file) search(*file, true);
   scanAliasFile(r.dirName, r.aliasFile, r.perfectList.get(), r.wildList.get(), r.quiet, r.wildOnly);
+}
+
+// One tree of every tree-data file of the run, laid out by the builder: the main file unless -f or
+// -n replaced it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
+dirnode* wholeTree(const Run& r, dirtree& tree) {
+  TreeBuilder builder(tree);
+  auto add = [&builder](std::string& line) { builder.add(line); };
+  if (r.useDefaultTree) forEachPathLine(r.treeFile, add);
+  forEachPathLine(r.extraFile, add);
+  for (const nameset* files : {r.extraTreeFiles.get(), r.relativeTreeFiles.get()})
+    for (const auto& file : files->array)
+      if (file) forEachPathLine(*file, add);
+  return builder.finish();
+}
+
+void dumpWholeTree(Run& r) {
+  dirtree tree;
+  if (dumpTree(wholeTree(r, tree), stdout)) return;
+  std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
+  r.jobFailed = true;
 }
 
 // The target could not be entered: it and everything below it leave the main tree-data file.
@@ -556,6 +580,10 @@ void finalPhase(Run& r) {
   if (r.useDefaultTree) buildMissingTree(r);
   if (r.dirName.empty() && r.actionDone) return;
   if (r.dirName.empty()) {
+    if (r.graphics == 2) {
+      dumpWholeTree(r);
+      return;
+    }
     // The tree browser is not part of this build: "-g" with no name chooses nothing.
     if (r.graphics != 0) {
       if (r.graphics == 1) r.enterFailed = true;

@@ -1,15 +1,15 @@
 // Allocation failures injected into the global allocator: each must end in kel's own report.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <new>
 
-#include <sys/wait.h>
-#include <algorithm>
-
 #include "core/text.h"
 #include "driver/driver.h"
+#include "graph/dirnode.h"
 #include "stack/kelstack.h"
 
 namespace {
@@ -30,11 +30,22 @@ void* operator new(std::size_t size) {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// Over-aligned requests (memory resources make them) fail the same way.
+void* operator new(std::size_t size, std::align_val_t align) {
+  ++allocationsMade;
+  if (allocationsLeft.load() >= 0 && allocationsLeft-- == 0) throw std::bad_alloc();
+  const auto a = static_cast<std::size_t>(align);
+  if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace kel {
 namespace {
 
-const char* kReport = "\a?Kel: error in '%s', no space left for allocation\nKel: Insufficient memory\n";
+const char* kReport =
+    "\a?Kel: error in '%s', no space left for allocation\nKel: Insufficient memory\n";
 
 std::string reportFor(const std::string& op) {
   std::string escaped;
@@ -80,6 +91,13 @@ TEST(AllocationFailure, EachRecordOperationReportsItsOwnName) {
         putElementAtKelStackDir("x", 3, stack.get());
       },
       ::testing::ExitedWithCode(1), reportFor("putElementAtKelStackDir(t, position, set)"));
+  EXPECT_EXIT(
+      {
+        dirtree tree;
+        failAfter(0);
+        dirnodeNew(tree, nullptr, nullptr, nullptr);
+      },
+      ::testing::ExitedWithCode(1), reportFor("dirnodeNew()"));
 }
 
 // Whichever allocation of a whole run fails, the run ends in the report with status 1.

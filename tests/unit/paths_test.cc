@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <string>
 
 #include "core/platform.h"
 #include "test_platform.h"
@@ -49,6 +51,7 @@ TEST_F(Drives, FixpathTable) {
       {"c:..", "c:/.."},
       {"", "/"},
       {"///", "/"},
+      {"\\", "/"},
       {"foo/", "foo"},
       {"/.", "/"},
       {".", "."},
@@ -134,6 +137,30 @@ TEST(LinuxPaths, DrivePrefixesAreTextAndBackslashIsAName) {
   EXPECT_EQ(sys().getdisk(), -1);
   EXPECT_EQ(fixed("D:\\x"), "d:/\\x");
   EXPECT_EQ(fixed("/tmp/a\\b/"), "/tmp/a\\b");
+}
+
+// Whatever goes in, what comes out is in stored form, and cleaning it again changes nothing
+// (most paths are already clean, and are then left as they are without being rebuilt).
+TEST(LinuxPaths, CleanedPathsAreInStoredForm) {
+  std::mt19937 rng(11);
+  const char pieces[] = {'/', '/', '.', 'a', 'b', '\\', ':', 'C'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string p;
+    for (size_t len = rng() % 9; len > 0; --len) p += pieces[rng() % sizeof pieces];
+    const std::string once = fixed(p);
+    SCOPED_TRACE("\"" + p + "\" -> \"" + once + "\"");
+    EXPECT_EQ(fixed(once), once);
+    EXPECT_EQ(once.find("//"), std::string::npos);
+    EXPECT_EQ(once.find("/./"), std::string::npos);
+    // "/", "c:/" and a leading "./" (with or without a drive) keep their "/".
+    const bool root =
+        once == "/" || once == "./" ||
+        (once.size() >= 3 && once[1] == ':' && (once.substr(2) == "/" || once.substr(2) == "./"));
+    if (!root && once.size() > 1) {
+      EXPECT_NE(once.back(), '/');
+      EXPECT_NE(once.substr(once.size() - 2), "/.");
+    }
+  }
 }
 
 }  // namespace

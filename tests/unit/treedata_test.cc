@@ -383,6 +383,20 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
   }
 }
 
+// The lines of a path file as the tree reads them: empty ones left out, each cleaned and cut at
+// a NUL byte, a line past the limit split with a message.
+TEST_F(TreeData, PathLinesAreTheCleanedNonEmptyLines) {
+  const std::string file = write("paths.kel", std::string("C:/x\n\n/a//b/\r\n./c\n/n\0ul\n", 24) +
+                                                  "/" + std::string(1030, 'l'));
+  std::vector<std::string> lines;
+  ::testing::internal::CaptureStderr();
+  forEachPathLine(file, [&lines](std::string& line) { lines.push_back(line); });
+  forEachPathLine(dir_ + "/missing", [&lines](std::string& line) { lines.push_back(line); });
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "Kel: error: line too long ( > 1023). Fix: increase DD_MAXDIR.\n");
+  EXPECT_EQ(lines, (Paths{"c:/x", "/a/b", "./c", "/n", "/" + std::string(1022, 'l'), "llllllll"}));
+}
+
 TEST(PathLists, BansCoverADirectoryAndEverythingBelowIt) {
   const nameset bans = listOf({"c:/tmp", "*/backup", "d:/x[0-9]"});
   EXPECT_EQ(matchPathList("c:/tmp", &bans), 0);

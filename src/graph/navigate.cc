@@ -1,0 +1,374 @@
+#include "graph/navigate.h"
+
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "graph/tree.h"
+#include "match/wildcard.h"
+
+namespace kel {
+
+namespace {
+
+// nodeAtRow, also telling the depth of the node found. Siblings stand in rows that grow with
+// their place in the child list, so the last one that starts at or above the row is found by
+// halving the list.
+dirnode* nodeAtRowWithDepth(dirnode* node, int row, int& depth) {
+  dirnode* n = dirnodeRoot(node);
+  depth = 0;
+  if (n == nullptr) return nullptr;
+  for (;;) {
+    if (n->y == row) return n;
+    if (n->fold == 1 || n->size == 0) return nullptr;
+    const auto& children = n->subdirs;
+    auto after = std::partition_point(children.begin(), children.end(),
+                                      [row](const dirnode* child) { return child->y <= row; });
+    n = after == children.begin() ? children.front() : *std::prev(after);
+    ++depth;
+  }
+}
+
+dirnode* lastOnRowWithDepth(dirnode* node, int& depth) {
+  while (dirnodeIsExpanded(node)) {
+    node = node->subdirs.front();
+    ++depth;
+  }
+  return node;
+}
+
+// nextVisible and prevVisible, keeping `depth` (the node's depth on the way in) up to date.
+dirnode* stepForward(dirnode* node, int& depth) {
+  if (dirnodeIsExpanded(node)) {
+    ++depth;
+    return node->subdirs.front();
+  }
+  if (node->down != nullptr) return node->down;
+  int up = 0;
+  for (dirnode* a = node->parent; a != nullptr; a = a->parent) {
+    ++up;
+    if (a->down != nullptr) {
+      depth -= up;
+      return a->down;
+    }
+  }
+  return node;
+}
+
+dirnode* stepBackward(dirnode* node, int& depth) {
+  if (node->parent != nullptr && node->parent->y == node->y) {
+    --depth;
+    return node->parent;
+  }
+  int found = 0;
+  dirnode* m = nodeAtRowWithDepth(node, node->y - 1, found);
+  if (m == nullptr) return node;
+  m = lastOnRowWithDepth(m, found);
+  depth = found;
+  return m;
+}
+
+// The search rounds: past the last node comes the view root, before the view root the last node.
+// `laps` counts the times the round passed that point.
+dirnode* nextWithWrap(dirnode* node, int& laps) {
+  int depth = 0;
+  dirnode* next = stepForward(node, depth);
+  if (next != node) return next;
+  ++laps;
+  return dirnodeRoot(node);
+}
+
+dirnode* previousWithWrap(dirnode* node, int& laps) {
+  if (node->parent == nullptr) {
+    ++laps;
+    return lastVisible(node);
+  }
+  int depth = 0;
+  return stepBackward(node, depth);
+}
+
+// A search text made into the two patterns of matchesSearch.
+class SearchPattern {
+ public:
+  SearchPattern(std::string_view text, bool exact) {
+    try {
+      whole_.reserve(text.size() + 2);
+      whole_.push_back('*');
+      whole_.append(text);
+      if (!exact) whole_.push_back('*');
+      const size_t slash = whole_.rfind('/');
+      last_ = slash != std::string::npos ? whole_.substr(slash + 1) : whole_.substr(1);
+    } catch (const std::bad_alloc&) {
+      reportAllocError("matchesSearch()");
+    }
+  }
+  // The name is tried first: it is cheap, and most nodes fail there.
+  bool fits(const dirnode* node, bool ignoreCase) const {
+    if (!dirnodeHasName(node)) return false;
+    name_.assign(node->name);
+    return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
+           wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
+  }
+
+ private:
+  std::string whole_;
+  std::string last_;
+  mutable std::string name_;  // the name being tried, with its terminator
+};
+
+dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCase, bool forward) {
+  if (start == nullptr) return nullptr;
+  dirnode* a = start;
+  int laps = 0;
+  do {
+    a = forward ? nextWithWrap(a, laps) : previousWithWrap(a, laps);
+    if (pattern.fits(a, ignoreCase)) return a;
+  } while (a != start && laps < 2);
+  return start;
+}
+
+// The name with every wildcard character escaped, so that it fits only itself.
+std::string literalPattern(std::string_view name) {
+  std::string pattern;
+  for (char c : name) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
+dirnode* sameName(dirnode* start, bool ignoreCase, bool forward) {
+  if (start == nullptr) return nullptr;
+  return searchRound(SearchPattern(literalPattern(nameOf(start)), true), start, ignoreCase,
+                     forward);
+}
+
+// The last row of the view, when nothing has changed since it was laid out.
+int lastRowOf(dirnode* node) {
+  dirnode* last = lastVisible(node);
+  return last != nullptr ? last->y : 0;
+}
+
+dirnode* toRow(dirnode* cursor, long long row) {
+  if (cursor == nullptr) return nullptr;
+  dirnode* target = nodeAtRow(cursor, static_cast<int>(row));
+  return target != nullptr ? target : cursor;
+}
+
+// moveDown and moveUp: the next sibling, else the nearest node of the same depth in display
+// order, else simply the next node.
+dirnode* moveToSameDepth(dirnode* cursor, bool forward) {
+  if (cursor == nullptr) return nullptr;
+  dirnode* sibling = forward ? cursor->down : cursor->up;
+  if (sibling != nullptr) return sibling;
+  const int depth = dirnodeDepth(cursor);
+  int d = depth;
+  for (dirnode* a = cursor;;) {
+    dirnode* b = forward ? stepForward(a, d) : stepBackward(a, d);
+    if (b == a) break;
+    if (d == depth) return b;
+    a = b;
+  }
+  return forward ? nextVisible(cursor) : prevVisible(cursor);
+}
+
+}  // namespace
+
+dirnode* nodeAtRow(dirnode* node, int row) {
+  int depth = 0;
+  return nodeAtRowWithDepth(node, row, depth);
+}
+
+dirnode* lastOnRow(dirnode* node) {
+  int depth = 0;
+  return lastOnRowWithDepth(node, depth);
+}
+
+dirnode* lastVisible(dirnode* node) {
+  dirnode* n = dirnodeRoot(node);
+  while (dirnodeIsExpanded(n)) n = n->subdirs.back();
+  return n;
+}
+
+dirnode* nextVisible(dirnode* node) {
+  if (node == nullptr) return nullptr;
+  int depth = 0;
+  return stepForward(node, depth);
+}
+
+dirnode* prevVisible(dirnode* node) {
+  if (node == nullptr) return nullptr;
+  int depth = 0;
+  return stepBackward(node, depth);
+}
+
+int dirnodeDepth(const dirnode* node) {
+  int depth = 0;
+  if (node == nullptr) return 0;
+  for (const dirnode* n = node->parent; n != nullptr; n = n->parent) ++depth;
+  return depth;
+}
+
+dirnode* moveLeft(dirnode* cursor) {
+  if (cursor == nullptr || cursor->parent == nullptr) return cursor;
+  return cursor->parent;
+}
+
+dirnode* moveRight(dirnode* cursor, int& lastRow) {
+  if (cursor == nullptr) return nullptr;
+  if (cursor->fold == 1 && cursor->size > 0) {
+    cursor->fold = 0;
+    lastRow = relayoutView(cursor);
+  }
+  return nextVisible(cursor);
+}
+
+dirnode* moveDown(dirnode* cursor) { return moveToSameDepth(cursor, true); }
+dirnode* moveUp(dirnode* cursor) { return moveToSameDepth(cursor, false); }
+
+dirnode* beginOfRow(dirnode* cursor) {
+  if (cursor == nullptr) return nullptr;
+  return toRow(cursor, cursor->y);
+}
+
+dirnode* endOfRow(dirnode* cursor) { return lastOnRow(cursor); }
+dirnode* rootOfView(dirnode* cursor) { return dirnodeRoot(cursor); }
+dirnode* lastNode(dirnode* cursor) { return lastVisible(cursor); }
+
+dirnode* pageForward(dirnode* cursor, int height, int lastRow) {
+  if (cursor == nullptr) return nullptr;
+  return toRow(cursor, std::min<long long>(static_cast<long long>(cursor->y) + height, lastRow));
+}
+
+dirnode* pageBackward(dirnode* cursor, int height) {
+  if (cursor == nullptr) return nullptr;
+  return toRow(cursor, std::max<long long>(static_cast<long long>(cursor->y) - height, 0));
+}
+
+dirnode* halfPageDown(dirnode* cursor, int height, int lastRow) {
+  return pageForward(cursor, height / 2, lastRow);
+}
+
+dirnode* halfPageUp(dirnode* cursor, int height) { return pageBackward(cursor, height / 2); }
+
+bool matchesSearch(std::string_view pattern, const dirnode* node, bool exact, bool ignoreCase) {
+  return SearchPattern(pattern, exact).fits(node, ignoreCase);
+}
+
+dirnode* searchForward(std::string_view pattern, dirnode* start, bool ignoreCase) {
+  return searchRound(SearchPattern(pattern, false), start, ignoreCase, true);
+}
+
+dirnode* searchBackward(std::string_view pattern, dirnode* start, bool ignoreCase) {
+  return searchRound(SearchPattern(pattern, false), start, ignoreCase, false);
+}
+
+dirnode* sameNameForward(dirnode* start, bool ignoreCase) {
+  return sameName(start, ignoreCase, true);
+}
+
+dirnode* sameNameBackward(dirnode* start, bool ignoreCase) {
+  return sameName(start, ignoreCase, false);
+}
+
+int relayoutView(dirnode* node) {
+  dirnode* root = dirnodeRoot(node);
+  if (root == nullptr) return 0;
+  layoutTree(root);
+  return lastRowOf(root);
+}
+
+int foldNode(dirnode* cursor) {
+  if (cursor == nullptr || cursor->size < 1) return lastRowOf(cursor);
+  cursor->fold = 1;
+  return relayoutView(cursor);
+}
+
+int unfoldNode(dirnode* cursor) {
+  if (cursor == nullptr || cursor->size < 1) return lastRowOf(cursor);
+  cursor->fold = 0;
+  return relayoutView(cursor);
+}
+
+int foldChildren(dirnode* p) {
+  if (!dirnodeIsExpanded(p)) return lastRowOf(p);
+  for (dirnode* child : p->subdirs)
+    if (child->size > 0) child->fold = 1;
+  return relayoutView(p);
+}
+
+int foldSubdirLevel(dirnode* cursor) { return foldChildren(cursor); }
+
+int foldCurrentLevel(dirnode* cursor) {
+  if (cursor == nullptr || cursor->parent == nullptr) return lastRowOf(cursor);
+  return foldChildren(cursor->parent);
+}
+
+void setFoldRecursive(dirnode* node, int fold) {
+  if (node == nullptr) return;
+  try {
+    std::vector<dirnode*> work{node};
+    while (!work.empty()) {
+      dirnode* n = work.back();
+      work.pop_back();
+      if (n->size == 0) continue;
+      n->fold = fold;
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+    }
+  } catch (const std::bad_alloc&) {
+    reportAllocError("setFoldRecursive()");
+  }
+}
+
+int foldSubtree(dirnode* t, int fold) {
+  if (t == nullptr) return 0;
+  for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
+  t->fold = 0;
+  return relayoutView(t);
+}
+
+int foldCurrentAndSubLevels(dirnode* cursor) {
+  if (cursor == nullptr) return 0;
+  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 1);
+}
+
+int unfoldCurrentAndSubLevels(dirnode* cursor) {
+  if (cursor == nullptr) return 0;
+  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 0);
+}
+
+int unfoldAll(dirnode* cursor) { return foldSubtree(dirnodeRoot(cursor), 0); }
+
+int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory) {
+  if (cursor == nullptr || cursor->parent == nullptr || zoomStack == nullptr)
+    return lastRowOf(cursor);
+  dirnode* entry = dirnodeNew(memory, cursor->parent, cursor->up, cursor->down);
+  try {
+    entry->name = memory.keep(dirnodePath(cursor));
+  } catch (const std::bad_alloc&) {
+    reportAllocError("textNew(text)");
+  }
+  addToDirnode(entry, zoomStack);
+  cursor->parent = nullptr;
+  cursor->up = nullptr;
+  cursor->down = nullptr;
+  cursor->x = 0;
+  cursor->y = 0;
+  return relayoutView(cursor);
+}
+
+int zoomOut(dirnode* cursor, dirnode* zoomStack) {
+  if (cursor == nullptr || isEmptyDirnode(zoomStack)) return lastRowOf(cursor);
+  dirnode* root = dirnodeRoot(cursor);
+  const dirnode* entry = getElementAtDirnode(zoomStack->size - 1, zoomStack);
+  removeElementAtDirnode(zoomStack->size - 1, zoomStack, false, false);
+  root->parent = entry->parent;
+  root->up = entry->up;
+  root->down = entry->down;
+  dirnode* top = dirnodeRoot(root);
+  top->x = 0;
+  top->y = 0;
+  return relayoutView(top);
+}
+
+}  // namespace kel
