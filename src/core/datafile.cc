@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/showpath.h"
+
 namespace kel {
 
 namespace {
@@ -21,7 +23,7 @@ void report(const std::string& path, Refusal why, bool writing) {
       reason = "is a symbolic link in a directory that others can write, not followed";
       break;
   }
-  std::fprintf(stderr, "Kel: %s %s.\n", path.c_str(), reason);
+  std::fprintf(stderr, "Kel: %s %s.\n", shownPath(path, stderr).c_str(), reason);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The disk scanner: one walk of a tree, one line per directory.
 #include "scan/scanner.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "core/datafile.h"
 #include "core/paths.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -62,7 +61,7 @@ class Exclusions {
 // times a second, erased by finish().
 class Progress {
  public:
-  Progress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(onTerminal(stderr)) {}
   ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -182,11 +181,12 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   const auto saved = sys().getcwd();
   // A relative start cannot be found again when the current directory cannot be named.
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
     return false;
   }
   std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
-              startPath.c_str());
+              shownPath(startPath, stdout).c_str());
   std::fflush(stdout);
   changeDisk(startPath, useHome);
   const int drive = sys().getdisk();
@@ -204,7 +204,8 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   bool written = false;
   if (!full) {
     // A directory that can be listed but not entered: an empty scan must not replace the file.
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
   } else if (auto out = openTreeFile(treeFileName, append); !out) {
     std::fputs(
         "Kel: error opening treefile for write.\n"
@@ -213,7 +214,9 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   } else {
     findDirs(*full, offset, *out, useHome, excludeList);
     written = out->commit();
-    if (!written) std::fprintf(stderr, "Kel: error writing treefile %s\n", treeFileName.c_str());
+    if (!written)
+      std::fprintf(stderr, "Kel: error writing treefile %s\n",
+                   shownPath(treeFileName, stderr).c_str());
   }
   if (saved) sys().chdir(*saved);
   return written;
