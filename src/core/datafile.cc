@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/showpath.h"
+
 namespace kel {
 
 namespace {
@@ -23,7 +25,7 @@ void report(const std::string& path, Refusal why, bool writing) {
       reason = "is a symbolic link in a directory that others can write, not followed";
       break;
   }
-  std::fprintf(stderr, "Kel: %s %s.\n", path.c_str(), reason);
+  std::fprintf(stderr, "Kel: %s %s.\n", shownPath(path, stderr).c_str(), reason);
 }
 
 std::chrono::seconds lockWait() {
@@ -35,24 +37,25 @@ std::chrono::seconds lockWait() {
 }
 
 void reportLock(const std::string& path, const LockError& why, std::chrono::seconds waited) {
-  const char* lockFile = why.lockFile.c_str();
+  const std::string file = shownPath(path, stderr);
+  const std::string lockFile = shownPath(why.lockFile, stderr);
   switch (why.kind) {
     case LockError::Kind::None:
       return;
     case LockError::Kind::Busy:
       std::fprintf(stderr, "Kel: cannot lock %s: another process has held %s for %lld seconds.\n",
-                   path.c_str(), lockFile, static_cast<long long>(waited.count()));
+                   file.c_str(), lockFile.c_str(), static_cast<long long>(waited.count()));
       return;
     case LockError::Kind::Unsupported:
       std::fprintf(stderr, "Kel: cannot lock %s: the file system of %s keeps no locks.\n",
-                   path.c_str(), lockFile);
+                   file.c_str(), lockFile.c_str());
       return;
     case LockError::Kind::NotRegular:
-      std::fprintf(stderr, "Kel: cannot lock %s: %s is not a regular file.\n", path.c_str(),
-                   lockFile);
+      std::fprintf(stderr, "Kel: cannot lock %s: %s is not a regular file.\n", file.c_str(),
+                   lockFile.c_str());
       return;
     case LockError::Kind::NoLockFile:
-      std::fprintf(stderr, "Kel: cannot lock %s: %s: %s.\n", path.c_str(), lockFile,
+      std::fprintf(stderr, "Kel: cannot lock %s: %s: %s.\n", file.c_str(), lockFile.c_str(),
                    std::strerror(why.error));
       return;
   }

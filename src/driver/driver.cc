@@ -14,6 +14,7 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "core/text.h"
 #include "driver/texts.h"
 #include "graph/tree.h"
@@ -90,8 +91,8 @@ struct Run {
 // Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
 bool fits(const std::string& path) {
   if (path.size() <= kMaxPathLength) return true;
-  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n", path.c_str(),
-               kMaxPathLength);
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n",
+               shownPath(path, stderr).c_str(), kMaxPathLength);
   return false;
 }
 
@@ -151,7 +152,7 @@ bool handOff(Run& r) {
   auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
-                 r.goFilePath.value_or(r.goFile).c_str());
+                 shownPath(r.goFilePath.value_or(r.goFile), stderr).c_str());
     return false;
   }
   r.handedOff = true;
@@ -174,7 +175,7 @@ void leaveRemovedDirectory(Run& r) {
 }
 
 void printArrow(const Run& r) {
-  if (!r.quieter && !r.justGo) std::printf("-> %s\n", r.targetDir.c_str());
+  if (!r.quieter && !r.justGo) std::printf("-> %s\n", shownPath(r.targetDir, stdout).c_str());
 }
 
 // Reads the stack file the first time the stack is needed in this run.
@@ -345,7 +346,8 @@ bool aliasEntry(Run& r) {
   const auto lock = lockDataFile(r.aliasFile);
   auto out = lock ? appendDataFile(r.aliasFile) : nullptr;
   if (!out) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(r.aliasFile, stderr).c_str());
     return false;
   }
   // A directory that cannot be one line of the file leaves it alone: the unwritten append is
@@ -355,10 +357,11 @@ bool aliasEntry(Run& r) {
   bool ok = out->write(*alias + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error writing file %s\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(r.aliasFile, stderr).c_str());
     return false;
   }
-  std::printf("Kel: %s added to aliasfile %s\n", dir->c_str(), r.aliasFile.c_str());
+  std::printf("Kel: %s added to aliasfile %s\n", shownPath(*dir, stdout).c_str(),
+              shownPath(r.aliasFile, stdout).c_str());
   return true;
 }
 
@@ -480,7 +483,7 @@ bool option(Run& r, const char* arg) {
       // -a, -aa: the main tree file; -e, -ee: the extra one; -b: the ban file.
       const bool ban = arg[1] == 'b' || arg[1] == 'B';
       const std::string& file = ban ? r.banFile : arg[1] == 'a' ? r.treeFile : r.extraFile;
-      job(r, addCurrentPath(file, r.useHome, !ban && arg[2] == arg[1]));
+      job(r, addCurrentPath(file, r.useHome, !ban && arg[2] == arg[1], ban));
       r.actionDone = true;
       return true;
     }
@@ -561,7 +564,7 @@ void choose(Run& r, nameset* list, bool perfect) {
 bool changeTo(const std::string& path) {
   std::fflush(stdout);
   if (sys().chdir(path) == 0) return true;
-  std::fprintf(stderr, "Kel: Cannot change to %s\n", path.c_str());
+  std::fprintf(stderr, "Kel: Cannot change to %s\n", shownPath(path, stderr).c_str());
   return false;
 }
 
@@ -624,7 +627,7 @@ void finalPhase(Run& r) {
     std::printf(
         "Kel: No directory found matching %s\nKel: Perhaps you need to rescan the disk or path "
         "is banned.\n",
-        r.dirName.c_str());
+        shownPath(r.dirName, stdout).c_str());
     r.enterFailed = true;
     return;
   }
@@ -664,7 +667,7 @@ void complete(const std::string& typed) {
        completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
     // On the command line such a name would be an option.
     if (name[0] == '-' || name[0] == '+' || name[0] == '=') continue;
-    out += name;
+    out += shownPath(name, stdout);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

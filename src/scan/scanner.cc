@@ -1,8 +1,6 @@
 // The disk scanner: one walk of a tree, one line per directory.
 #include "scan/scanner.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "core/datafile.h"
 #include "core/paths.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -62,7 +61,7 @@ class Exclusions {
 // times a second, erased by finish().
 class Progress {
  public:
-  Progress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(onTerminal(stderr)) {}
   ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -190,7 +189,9 @@ bool writeTree(const std::string& full, size_t offset, std::string& treeFileName
     const auto lock = lockDataFile(treeFileName);
     ok = lock && (!appended || carryOver(*appended, *out)) && out->commit();
   }
-  if (!ok) std::fprintf(stderr, "Kel: error writing treefile %s\n", treeFileName.c_str());
+  if (!ok)
+    std::fprintf(stderr, "Kel: error writing treefile %s\n",
+                 shownPath(treeFileName, stderr).c_str());
   return ok;
 }
 
@@ -242,11 +243,12 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   const auto saved = sys().getcwd();
   // A relative start cannot be found again when the current directory cannot be named.
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
     return false;
   }
   std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
-              startPath.c_str());
+              shownPath(startPath, stdout).c_str());
   std::fflush(stdout);
   changeDisk(startPath, useHome);
   const int drive = sys().getdisk();
@@ -264,7 +266,8 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   bool written = false;
   if (!full) {
     // A directory that can be listed but not entered: an empty scan must not replace the file.
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
   } else {
     written = writeTree(*full, offset, treeFileName, append, useHome, excludeList);
   }

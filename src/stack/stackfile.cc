@@ -10,7 +10,9 @@
 
 #include "core/datafile.h"
 #include "core/linereader.h"
+#include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "stack/kelstack.h"
 
 namespace kel {
@@ -47,6 +49,11 @@ void readEntries(LineReader& in, KelStack* stack) {
   }
 }
 
+// Whether a line can be a stack entry rather than a header: "/..." or "x:...".
+bool looksLikePath(const std::string& line) {
+  return (!line.empty() && line[0] == '/') || hasDrivePrefix(line);
+}
+
 bool namesSlot(int slot, const KelStack* stack) { return slot >= 0 && slot < stack->size; }
 
 // The slot `steps` away from `current`, modulo the number of slots; null for a stack that
@@ -79,9 +86,17 @@ void readStack(KelStack* stack, const std::string& path, bool report) {
     readEntries(in, stack);
   } else {
     if (report) std::fputs("Kel: Error parsing stack\n", stderr);
-    // Whatever lines the file holds are kept, so that writing the stack loses none of them.
+    // The paths below the broken header are kept, so that writing the stack loses none of
+    // them. The first line is the header and goes, unless it is itself a path: then the file
+    // has no header at all.
     if (auto again = sys().openRead(path)) {
       LineReader all(std::move(again));
+      std::string first;
+      readLine(first, DD_MAXDIR, all);
+      if (looksLikePath(first))
+        addToKelStackDir(first, stack);
+      else if (first.size() >= kMaxPathLength)
+        skipRestOfLine(all);
       readEntries(all, stack);
     }
   }
@@ -97,7 +112,8 @@ void readStack(KelStack* stack, const std::string& path, bool report) {
 }
 
 void reportUnwritten(const std::string& path) {
-  std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n", path.c_str());
+  std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n",
+               shownPath(path, stderr).c_str());
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,20 @@ namespace kel::e2e {
 namespace fs = std::filesystem;
 
 namespace {
+
+// A terminal in raw mode, so that output passes unchanged: ends[0] its master side (read),
+// ends[1] the terminal itself (kel's side).
+bool openTerminal(int ends[2]) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  termios mode{};
+  ::tcgetattr(slave, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  ends[0] = master;
+  ends[1] = slave;
+  return true;
+}
 
 std::string binary() {
   const char* bin = std::getenv("KEL_BIN");
@@ -77,8 +93,14 @@ std::vector<std::string> World::environment(
 Result World::kel(const std::vector<std::string>& args, const Session& session) {
   std::vector<std::string> envStrings = environment(session.env);
 
+  // [0] is the reading end, [1] the writing end, as pipe() gives them.
   int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  if (::pipe(in) != 0) return {};
+  if (session.terminal) {
+    if (!openTerminal(out) || !openTerminal(err)) return {};
+  } else if (::pipe(out) != 0 || ::pipe(err) != 0) {
+    return {};
+  }
   std::string dir = session.cwd.empty() ? root() : session.cwd;
   std::string bin = binary();
   pid_t pid = ::fork();

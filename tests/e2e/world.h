@@ -37,6 +37,9 @@ struct Session {
   std::function<void()> atPrompt{};
   // A run still going after this many seconds is killed (status 128 + SIGKILL).
   int timeoutSeconds = 30;
+  // Standard output and standard error each on a terminal of its own (in raw mode, so that the
+  // bytes arrive as kel wrote them) instead of a pipe.
+  bool terminal = false;
 };
 
 // One run of kel among several started at once (World::start).
