@@ -185,22 +185,41 @@ void ensureStackRead(Run& r) {
   r.stackRead = true;
 }
 
-void saveStack(Run& r) { writeStackFile(r.stack.get(), r.stackFile); }
-
-// Takes the stack's new current entry as the target and saves the move at once.
-void takeStackTarget(Run& r, const text* entry) {
-  if (entry == nullptr) return;
-  r.stackTarget = *entry;
-  r.goToStackTarget = true;
-  saveStack(r);
+// Every change of the stack is made on the stack file as it is when the change is written
+// (updateStackFile), so that runs at the same time lose none of each other's changes.
+void saveStack(Run& r) {
+  updateStackFile(r.stack.get(), r.stackFile, [](KelStack*) { return true; });
 }
 
+// Steps through the stack; the new current entry becomes the target and the move is saved at
+// once.
 void stackStep(Run& r, bool back, int n) {
   ensureStackRead(r);
-  takeStackTarget(r, back ? stackBack(r.stack.get(), n) : stackForward(r.stack.get(), n));
+  updateStackFile(r.stack.get(), r.stackFile, [&r, back, n](KelStack* stack) {
+    const text* entry = back ? stackBack(stack, n) : stackForward(stack, n);
+    if (entry == nullptr) return false;
+    r.stackTarget = *entry;
+    r.goToStackTarget = true;
+    return true;
+  });
 }
 
-// False when the user cancelled the choice.
+// The slot of `stack` that holds `entry`: `slot` when it still does, else the first that does;
+// -1 when none does.
+int slotHolding(const KelStack* stack, int slot, const std::string& entry) {
+  const text* there = getElementAtKelStackDir(slot, stack);
+  if (there != nullptr && *there == entry) return slot;
+  for (int i = 0; i < stack->size; ++i) {
+    there = getElementAtKelStackDir(i, stack);
+    if (there != nullptr && *there == entry) return i;
+  }
+  return -1;
+}
+
+// False when the user cancelled the choice. The choice is made on the stack as read before it
+// was offered; the entry chosen then becomes current where it stands once the choice is made,
+// since other runs may have changed the stack meanwhile. When they took it away, their stack
+// stays as it is.
 bool stackChoose(Run& r) {
   ensureStackRead(r);
   int slot = showStack(r.stack.get(), r.useNumbers, r.useStdout);
@@ -208,25 +227,32 @@ bool stackChoose(Run& r) {
     r.enterFailed = true;
     return false;
   }
-  takeStackTarget(r, getElementAtKelStackDir(slot, r.stack.get()));
+  const text* entry = getElementAtKelStackDir(slot, r.stack.get());
+  if (entry == nullptr) return true;
+  r.stackTarget = *entry;
+  r.goToStackTarget = true;
+  updateStackFile(r.stack.get(), r.stackFile, [&r, slot](KelStack* stack) {
+    const int now = slotHolding(stack, slot, r.stackTarget);
+    if (now < 0) return false;
+    stack->current = now;
+    return true;
+  });
   return true;
 }
 
-// Makes `targetDir`, the cleaned current directory, the newest stack entry. A current directory
-// longer than a path buffer reaches here cut short, naming some other directory: it is left out.
-void rememberDirectory(Run& r) {
-  auto cwd = sys().getcwd();
-  if (!cwd || cwd->size() > kMaxPathLength) return;
-  stackRemember(r.stack.get(), r.targetDir);
-}
-
-// Records the directory just entered as the newest stack entry and hands it to the shell.
+// Records the directory just entered as the newest stack entry and hands it to the shell. A
+// current directory longer than a path buffer reaches here cut short, naming some other
+// directory: it is left out.
 void recordNewDirectory(Run& r) {
   std::string cwd = currentPath(true);
   if (cwd.find('/') != std::string::npos) {
     r.targetDir = cwd;
-    rememberDirectory(r);
-    saveStack(r);
+    const auto full = sys().getcwd();
+    const bool fits = full && full->size() <= kMaxPathLength;
+    updateStackFile(r.stack.get(), r.stackFile, [&r, fits](KelStack* stack) {
+      if (fits) stackRemember(stack, r.targetDir);
+      return true;
+    });
   }
   if (!handOff(r)) r.enterFailed = true;
 }
@@ -317,7 +343,8 @@ bool aliasEntry(Run& r) {
                  alias->c_str());
     return false;
   }
-  auto out = appendDataFile(r.aliasFile);
+  const auto lock = lockDataFile(r.aliasFile);
+  auto out = lock ? appendDataFile(r.aliasFile) : nullptr;
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(r.aliasFile, stderr).c_str());

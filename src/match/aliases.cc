@@ -89,7 +89,8 @@ std::optional<std::string> currentPathLine(bool useHome) {
 bool addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
   auto path = currentPathLine(useHome);
   if (!path) return false;
-  auto out = appendDataFile(fileName);
+  const auto lock = lockDataFile(fileName);
+  auto out = lock ? appendDataFile(fileName) : nullptr;
   if (!out) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(fileName, stderr).c_str());

@@ -83,10 +83,12 @@ void removeSubtree(nameset* set, const std::string& path,
 }
 
 bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
-  auto file = openDataFile(treeFileName);
+  // Read, filtered and replaced as one step: what other runs append meanwhile waits, and is kept.
+  const auto lock = lockDataFile(treeFileName);
+  auto file = lock ? openDataFile(treeFileName) : nullptr;
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
-  // the whole index.
-  if (!file && sys().stat(treeFileName) != PathKind::Missing) {
+  // the whole index. So is one that could not be locked.
+  if (!lock || (!file && sys().stat(treeFileName) != PathKind::Missing)) {
     std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
                  shownPath(treeFileName, stderr).c_str());
     return false;

@@ -455,7 +455,7 @@ TEST_F(NoHome, LivesInTheRootAndDashDChangesNothingWithoutDrives) {
   runWith({"-"});
   EXPECT_EQ(file("/stack.kel"), "1 0\n/p/a\n/p/b\n");
   EXPECT_EQ(fs::current_path(), jail_ + "/p/a");
-  EXPECT_EQ(files(), std::vector<std::string>{"/stack.kel"});
+  EXPECT_EQ(files(), (std::vector<std::string>{"/.stack.kel.lock", "/stack.kel"}));
 }
 
 TEST_F(NoHome, LivesOnDriveCWhereDrivesExistAndDashDMovesIt) {
