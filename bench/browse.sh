@@ -6,14 +6,16 @@
 #   bench/browse.sh
 #
 # The index is the one bench/graph.sh makes (a generated tree of SIZE directories, default
-# 500000, scanned by kel), kept in TREES (default /work/bench-trees) when graph.sh ran with
-# KEEP=1, else made here; INDEX=FILE measures an existing tree-data file instead. kel and the
+# 500000, scanned by kel, in TREES, default /work/bench-trees), taken from there when it is kept,
+# else made here and removed afterwards unless KEEP=1; INDEX=FILE measures an existing tree-data
+# file instead. kel and the
 # benchmark program are built in Release in build-rel/. Results go to bench/out/.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
 source "$src/scripts/lib.sh"
+source "$here/lib.sh"
 need_packages hyperfine python3
 
 size=${SIZE:-500000}
@@ -27,16 +29,8 @@ bench=$src/build-rel/kel_browse_bench
 unset KELGOFILE
 mkdir -p "$trees" "$out"
 
-home=$trees/graph-home-$size
-mkdir -p "$home"
-if [ -n "${INDEX:-}" ]; then
-  cp "$INDEX" "$home/treedata.kel"
-else
-  root=$trees/graph-tree-$size
-  [ -d "$root" ] || python3 "$here/gen_tree.py" "$root" "$size"
-  [ -s "$home/treedata.kel" ] || KELHOME=$home "$kel" -S "$root" >/dev/null
-fi
-index=$home/treedata.kel
+graph_index "$kel"
+trap graph_cleanup EXIT
 
 hyperfine --warmup 3 --runs 10 --export-json "$out/browse-open-$size.json" \
   --export-markdown "$out/browse-open-$size.md" \

@@ -754,14 +754,7 @@ std::optional<std::string> browseTree(dirnode* tree, bool useHome, bool ignoreCa
   }
 
   BrowserState s = startBrowser(tree, here, useHome, ignoreCase, size, terminal->unicode());
-  redrawTree(s, *terminal);
-  terminal->show();
-  while (!s.done) {
-    const int key = terminal->readKey();
-    browserKey(s, key, terminal->size());
-    redrawTree(s, *terminal);
-    terminal->show();
-  }
+  runScreen(*terminal, s, browserKey, redrawTree);
   terminal.reset();
   std::fputc('\n', stdout);
   return s.result;
