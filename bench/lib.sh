@@ -1,5 +1,6 @@
-# Shared by the benchmarks: sourced after src (and for the index helpers build, out and name) is
-# set.
+# Shared by the benchmarks. build_tools and use_index (search and completion) want src, build,
+# out and name set; graph_index (tree dump and browser) wants here, trees and size;
+# kel_to_measure wants src.
 
 # Builds kel and the index generator in Release in $build.
 build_tools() {
@@ -32,4 +33,27 @@ kel_to_measure() {  # [KEL]
     ninja -C "$src/build-rel" -j2 kel >/dev/null
     echo "$src/build-rel/kel"
   fi
+}
+
+# Makes (once, kept in $trees) a generated tree of $size directories and its index, scanned by
+# KEL, or takes INDEX=FILE as the index; sets $home (a KELHOME that holds it as treedata.kel) and
+# $index.
+graph_index() {  # kel
+  home=$trees/graph-home-$size
+  mkdir -p "$home"
+  if [ -n "${INDEX:-}" ]; then
+    cp "$INDEX" "$home/treedata.kel"
+  else
+    local root=$trees/graph-tree-$size
+    [ -d "$root" ] || python3 "$here/gen_tree.py" "$root" "$size"
+    [ -s "$home/treedata.kel" ] || KELHOME=$home "$1" -S "$root" >/dev/null
+  fi
+  index=$home/treedata.kel
+}
+
+# Removes what graph_index made, and the files named, unless KEEP=1.
+graph_cleanup() {  # file...
+  [ "${KEEP:-0}" = 1 ] && return
+  rm -rf "$home" "$trees/graph-tree-$size" "$@"
+  rmdir "$trees" 2>/dev/null || true
 }

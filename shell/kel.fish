@@ -12,8 +12,13 @@ function kel --description 'Change directory by part of its name'
     set -l rc $status
     set -l dir
     if test -s "$go"
-        # One path, line feeds inside it included; the file's closing line feed goes.
-        set dir (string collect < "$go")
+        # One path and the line feed kel wrote after it. Exactly that one line feed goes: a
+        # name may end in line feeds of its own. (Every string subcommand adds a line feed to
+        # what it prints, so the path is cut by length.)
+        set -l raw (string split0 < "$go")
+        set -l keep (string length -- "$raw")
+        string match -qr '\n\z' -- "$raw"; and set keep (math $keep - 1)
+        set dir (printf "%.$keep"s "$raw" | string collect -N)
     end
     command rm -f -- "$go"
     if test -n "$dir"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "choose/fullscreen.h"
+#include "core/showpath.h"
 
 namespace kel {
 
@@ -33,7 +34,7 @@ int chooseListOnConsole(nameset* list, bool perfect, std::FILE* in) {
   sortNameset(list);
   for (int i = 0; i < list->size; ++i) {
     const text* entry = getElementAtNamesetArray(i, list);
-    std::printf("%d  %s\n", i + 1, entry ? entry->c_str() : "");
+    std::printf("%d  %s\n", i + 1, shownPath(entry ? *entry : "", stdout).c_str());
   }
   std::fputs(perfect ? "\nPerfect " : "\nWild ", stdout);
   std::printf("match for %d directories.\n", list->size);
@@ -49,7 +50,7 @@ int chooseStackOnConsole(KelStack* stack, std::FILE* in) {
   for (int k = 0; k < size; ++k) {
     int index = stackDisplaySlot(stack, k);
     const text* entry = getElementAtKelStackDir(index, stack);
-    std::printf("%2d %s%s\n", k + 1, entry ? entry->c_str() : "",
+    std::printf("%2d %s%s\n", k + 1, shownPath(entry ? *entry : "", stdout).c_str(),
                 index == stack->current ? " *" : "");
   }
   std::fputs("\nPlease choose one (<Enter> to abort): ", stdout);

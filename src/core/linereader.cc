@@ -50,6 +50,12 @@ int readLine(std::string& buffer, int size, LineReader& stream) {
   return static_cast<int>(buffer.size());
 }
 
+void skipRestOfLine(LineReader& stream) {
+  int c;
+  do c = stream.get();
+  while (c >= 0 && c != '\n');
+}
+
 namespace {
 
 // The first c in [p, end), or end.

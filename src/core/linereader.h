@@ -47,6 +47,9 @@ inline bool isSpaceByte(int c) {
 // Reads one line into `buffer` by the rule above; returns the number of characters stored.
 int readLine(std::string& buffer, int size, LineReader& stream);
 
+// Reads and drops the rest of the physical line, its line feed included.
+void skipRestOfLine(LineReader& stream);
+
 // Prints the line-too-long message for a line cut at size - 1 characters.
 void reportLongLine(int size);
 

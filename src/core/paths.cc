@@ -12,8 +12,8 @@ namespace {
 bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
   const size_t n = path.size();
   if (n == 0 || n > limit || hasDrivePrefix(path)) return false;
-  if (n == 1) return path[0] != '.';
   if (backslash && path.find('\\') != std::string::npos) return false;
+  if (n == 1) return path[0] != '.';
   const char* p = path.data();
   // Doubled separators and "." components, tested without branches so the loop runs wide.
   unsigned bad = (p[0] == '.') & (p[1] == '/');
@@ -24,12 +24,8 @@ bool alreadyClean(const std::string& path, size_t limit, bool backslash) {
   return bad == 0;
 }
 
-}  // namespace
-
-void kel_fixpath(std::string& path, size_t size) {
-  if (size < 2) return;
-  const bool backslash = sys().backslashIsSeparator();
-  if (alreadyClean(path, size - 1, backslash)) return;
+// One pass of the cleaning. True when the output ran into the buffer's end with input left.
+bool cleanOnce(std::string& path, size_t size, bool backslash) {
   auto isSep = [backslash](char c) { return c == '/' || (backslash && c == '\\'); };
   const size_t limit = size - 1;
   const size_t n = path.size();
@@ -49,7 +45,7 @@ void kel_fixpath(std::string& path, size_t size) {
       out += '/';
       ++i;
     } else if (path[i] == '.' && i + 1 == n) {
-      return;
+      return false;
     } else if (path[i] == '.' && isSep(path[i + 1])) {
       out += "./";
       i += 2;
@@ -65,10 +61,23 @@ void kel_fixpath(std::string& path, size_t size) {
       while (i < n && !isSep(path[i]) && out.size() < limit) out += path[i++];
     }
   }
-  if (out.size() > limit) out.resize(limit);
   if (drive && out.size() == 2) out += '/';
   if (out.empty()) out.assign(1, '/');
+  const bool cut = i < n || out.size() > limit;
+  if (out.size() > limit) out.resize(limit);
   path = std::move(out);
+  return cut;
+}
+
+}  // namespace
+
+void kel_fixpath(std::string& path, size_t size) {
+  if (size < 2) return;
+  const bool backslash = sys().backslashIsSeparator();
+  if (alreadyClean(path, size - 1, backslash)) return;
+  // A path cut at the buffer's end may end in a "/" or a "." component; cleaning what is left
+  // once more makes it a cleaned path again.
+  if (cleanOnce(path, size, backslash)) cleanOnce(path, size, backslash);
 }
 
 void changeDisk(std::string& path, bool useHome) {

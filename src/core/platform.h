@@ -6,6 +6,7 @@
 // owns the message.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,6 +65,31 @@ class OutputFile {
   // Finishes the file: an append is flushed and closed, a replacement is flushed, synced and
   // renamed over its target. False when anything failed; a failed replacement is discarded.
   virtual bool commit() = 0;
+};
+
+// A lock held on a data file, so that no other run reads, changes or replaces the file meanwhile;
+// let go when destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+// Why the lock of a data file could not be taken.
+struct LockError {
+  enum class Kind {
+    None,
+    // Another process held it for the whole time allowed.
+    Busy,
+    // The file system keeps no locks.
+    Unsupported,
+    // Something other than a regular file stands where the lock file belongs.
+    NotRegular,
+    // The lock file could not be opened or made; `error` is the errno.
+    NoLockFile,
+  };
+  Kind kind = Kind::None;
+  std::string lockFile;  // the lock file's path, when known
+  int error = 0;
 };
 
 // What a directory walk does after visiting a directory.
@@ -171,6 +197,21 @@ class Platform {
   // or a FIFO is written where it stands instead.
   virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) = 0;
 
+  // Opens a regular file to read what is appended to it from now on: reading starts at its
+  // present end, after the line being written there, if any. It reads that same file even when
+  // another takes its place. Null when there is no such file.
+  virtual std::unique_ptr<InputFile> openAppended(const std::string& path) = 0;
+
+  // Takes the lock of the data file `path`: an exclusive flock on the lock file beside the file
+  // (beside a symbolic link's target when `path` is one), named "." + the file's name + ".lock"
+  // and made when missing, waiting at most `wait` while another process holds it. Where no lock
+  // file can be made because the directory takes no new files (read-only, not writable, missing)
+  // no process of this user can replace the file either: the lock holds nothing then, and
+  // whatever is tried on the file fails or succeeds on its own. Null when the lock could not be
+  // taken; `why` then says why.
+  virtual std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
+                                         LockError* why) = 0;
+
   std::unique_ptr<InputFile> openRead(const std::string& path) { return openRead(path, nullptr); }
   std::unique_ptr<OutputFile> openAppend(const std::string& path) {
     return openAppend(path, nullptr);
@@ -226,6 +267,9 @@ class PosixPlatform : public Platform {
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<InputFile> openAppended(const std::string& path) override;
+  std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
+                                 LockError* why) override;
 };
 
 }  // namespace kel

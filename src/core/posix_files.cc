@@ -3,9 +3,11 @@
 #include <sys/file.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 
 #include "core/interrupt.h"
 #include "core/platform.h"
@@ -56,6 +58,30 @@ class PosixInputFile : public InputFile {
 class EmptyInputFile : public InputFile {
  public:
   long read(char*, size_t) override { return 0; }
+};
+
+// Reads on from where the descriptor stands; with `midLine`, what is left of the line there is
+// passed over first.
+class AppendedInputFile : public InputFile {
+ public:
+  AppendedInputFile(int fd, bool midLine) : file_(fd), midLine_(midLine) {}
+  long read(char* buf, size_t n) override {
+    for (;;) {
+      long r = file_.read(buf, n);
+      if (r <= 0 || !midLine_) return r;
+      const auto* nl = static_cast<const char*>(std::memchr(buf, '\n', static_cast<size_t>(r)));
+      if (nl == nullptr) continue;
+      midLine_ = false;
+      const long rest = r - (nl + 1 - buf);
+      if (rest == 0) continue;
+      std::memmove(buf, nl + 1, static_cast<size_t>(rest));
+      return rest;
+    }
+  }
+
+ private:
+  PosixInputFile file_;
+  bool midLine_;
 };
 
 // Buffers writes and hands them to the kernel in large, line-aligned pieces (callers write
@@ -303,32 +329,59 @@ bool isNullDevice(const struct stat& st) {
 
 }  // namespace
 
-std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path, Refusal* why) {
-  refuse(why, Refusal::None);
+namespace {
+
+// Opens the regular file `path` for reading; -1 otherwise. `isNull` learns whether `path` is the
+// null device, which is not opened.
+int openRegular(const std::string& path, Refusal* why, bool* isNull) {
   // Whatever is not a regular file is turned away before it is opened: opening a FIFO or a
   // device may wait, or act on the device.
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return nullptr;
-  if (isNullDevice(st)) return std::make_unique<EmptyInputFile>();
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (isNull != nullptr && isNullDevice(st)) {
+    *isNull = true;
+    return -1;
+  }
   if (S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    return nullptr;
+    return -1;
   }
   if (!S_ISREG(st.st_mode)) {
     refuse(why, Refusal::NotRegular);
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (fd.get() < 0) return nullptr;
+  if (fd.get() < 0) return -1;
   // Something else may have taken its place meanwhile.
   if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     refuse(why, Refusal::NotRegular);
     errno = EINVAL;
-    return nullptr;
+    return -1;
   }
-  if (!makeBlocking(fd.get())) return nullptr;
-  return std::make_unique<PosixInputFile>(fd.release());
+  if (!makeBlocking(fd.get())) return -1;
+  return fd.release();
+}
+
+}  // namespace
+
+std::unique_ptr<InputFile> PosixPlatform::openRead(const std::string& path, Refusal* why) {
+  refuse(why, Refusal::None);
+  bool isNull = false;
+  int fd = openRegular(path, why, &isNull);
+  if (isNull) return std::make_unique<EmptyInputFile>();
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixInputFile>(fd);
+}
+
+std::unique_ptr<InputFile> PosixPlatform::openAppended(const std::string& path) {
+  Fd fd(openRegular(path, nullptr, nullptr));
+  if (fd.get() < 0) return nullptr;
+  const off_t end = ::lseek(fd.get(), 0, SEEK_END);
+  if (end < 0) return nullptr;
+  char last = '\n';
+  if (end > 0 && ::pread(fd.get(), &last, 1, end - 1) != 1) return nullptr;
+  return std::make_unique<AppendedInputFile>(fd.release(), last != '\n');
 }
 
 std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path, Refusal* why) {
@@ -375,6 +428,124 @@ std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path, 
     mode = 0666 & ~mask;
   }
   return std::make_unique<ReplaceFile>(fd, std::move(temp), target->path, mode);
+}
+
+namespace {
+
+// A lock held through the descriptor of its lock file; closing it lets the lock go.
+class PosixLock : public FileLock {
+ public:
+  explicit PosixLock(int fd) : fd_(fd) {}
+
+ private:
+  Fd fd_;
+};
+
+// Stands for a lock where none can be made (see Platform::lock).
+class NoLock : public FileLock {};
+
+// The errors of making a file in a directory that takes no new files from this user.
+bool directoryTakesNoFiles(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOENT || error == ENOTDIR;
+}
+
+// Opens the lock file `path`, making it when missing: never through a symbolic link, never
+// anything but a regular file, never truncated. -1 on failure, with `why` filled; `unneeded`
+// learns that the directory takes no new files.
+int openLockFile(const std::string& path, LockError* why, bool* unneeded) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        *unneeded = directoryTakesNoFiles(errno);
+        break;
+      }
+      int fd =
+          ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+      if (fd >= 0) return fd;
+      if (errno == EEXIST) continue;
+      *unneeded = directoryTakesNoFiles(errno);
+      break;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      why->kind = LockError::Kind::NotRegular;
+      return -1;
+    }
+    // A lock file made by another user may be readable only: a lock needs no more.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int opened = ::open(path.c_str(), O_RDWR | kFlags);
+    if (opened < 0 && errno == EACCES) opened = ::open(path.c_str(), O_RDONLY | kFlags);
+    Fd fd(opened);
+    if (fd.get() < 0) {
+      if (errno == ENOENT || errno == ELOOP) continue;
+      break;
+    }
+    struct stat now;
+    if (::fstat(fd.get(), &now) != 0) break;
+    if (idOf(now) != idOf(st)) continue;
+    return fd.release();
+  }
+  why->kind = LockError::Kind::NoLockFile;
+  why->error = errno;
+  return -1;
+}
+
+// Whether the lock file open as `fd` is still the one at `path`: one that was removed, or
+// replaced by another, locks nothing that other runs would see.
+bool stillAt(int fd, const std::string& path) {
+  struct stat held;
+  struct stat now;
+  return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &now) == 0 && idOf(held) == idOf(now);
+}
+
+}  // namespace
+
+std::unique_ptr<FileLock> PosixPlatform::lock(const std::string& path,
+                                              std::chrono::milliseconds wait, LockError* why) {
+  LockError ignored;
+  if (why == nullptr) why = &ignored;
+  *why = {};
+  // Beside what a write would reach; a target that cannot be found is locked where it is named,
+  // and the write reports it.
+  auto target = writeTarget(path, nullptr);
+  const std::string real = target ? target->path : path;
+  const std::string dir = directoryOf(real);
+  const auto slash = real.rfind('/');
+  const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
+  why->lockFile = (dir == "/" ? "" : dir) + "/." + base + ".lock";
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + wait;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    bool unneeded = false;
+    Fd fd(openLockFile(why->lockFile, why, &unneeded));
+    if (fd.get() < 0) {
+      if (!unneeded) return nullptr;
+      *why = {};
+      return std::make_unique<NoLock>();
+    }
+    // Waiting on a descriptor in turn, not in the kernel, keeps the wait bounded.
+    for (;;) {
+      if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) break;
+      if (errno == EINTR) continue;
+      if (errno != EWOULDBLOCK) {
+        const int error = errno;
+        const bool unsupported = error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP;
+        why->kind = unsupported ? LockError::Kind::Unsupported : LockError::Kind::NoLockFile;
+        why->error = error;
+        return nullptr;
+      }
+      const auto now = Clock::now();
+      if (now >= deadline) {
+        why->kind = LockError::Kind::Busy;
+        return nullptr;
+      }
+      std::this_thread::sleep_for(std::min<Clock::duration>(pause, deadline - now));
+      pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+    if (stillAt(fd.get(), why->lockFile)) return std::make_unique<PosixLock>(fd.release());
+  }
 }
 
 }  // namespace kel

@@ -14,8 +14,10 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "core/text.h"
 #include "driver/texts.h"
+#include "graph/browser.h"
 #include "graph/tree.h"
 #include "graph/treeline.h"
 #include "match/aliases.h"
@@ -90,8 +92,8 @@ struct Run {
 // Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
 bool fits(const std::string& path) {
   if (path.size() <= kMaxPathLength) return true;
-  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n", path.c_str(),
-               kMaxPathLength);
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n",
+               shownPath(path, stderr).c_str(), kMaxPathLength);
   return false;
 }
 
@@ -151,7 +153,7 @@ bool handOff(Run& r) {
   auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
-                 r.goFilePath.value_or(r.goFile).c_str());
+                 shownPath(r.goFilePath.value_or(r.goFile), stderr).c_str());
     return false;
   }
   r.handedOff = true;
@@ -174,7 +176,7 @@ void leaveRemovedDirectory(Run& r) {
 }
 
 void printArrow(const Run& r) {
-  if (!r.quieter && !r.justGo) std::printf("-> %s\n", r.targetDir.c_str());
+  if (!r.quieter && !r.justGo) std::printf("-> %s\n", shownPath(r.targetDir, stdout).c_str());
 }
 
 // Reads the stack file the first time the stack is needed in this run.
@@ -184,22 +186,41 @@ void ensureStackRead(Run& r) {
   r.stackRead = true;
 }
 
-void saveStack(Run& r) { writeStackFile(r.stack.get(), r.stackFile); }
-
-// Takes the stack's new current entry as the target and saves the move at once.
-void takeStackTarget(Run& r, const text* entry) {
-  if (entry == nullptr) return;
-  r.stackTarget = *entry;
-  r.goToStackTarget = true;
-  saveStack(r);
+// Every change of the stack is made on the stack file as it is when the change is written
+// (updateStackFile), so that runs at the same time lose none of each other's changes.
+void saveStack(Run& r) {
+  updateStackFile(r.stack.get(), r.stackFile, [](KelStack*) { return true; });
 }
 
+// Steps through the stack; the new current entry becomes the target and the move is saved at
+// once.
 void stackStep(Run& r, bool back, int n) {
   ensureStackRead(r);
-  takeStackTarget(r, back ? stackBack(r.stack.get(), n) : stackForward(r.stack.get(), n));
+  updateStackFile(r.stack.get(), r.stackFile, [&r, back, n](KelStack* stack) {
+    const text* entry = back ? stackBack(stack, n) : stackForward(stack, n);
+    if (entry == nullptr) return false;
+    r.stackTarget = *entry;
+    r.goToStackTarget = true;
+    return true;
+  });
 }
 
-// False when the user cancelled the choice.
+// The slot of `stack` that holds `entry`: `slot` when it still does, else the first that does;
+// -1 when none does.
+int slotHolding(const KelStack* stack, int slot, const std::string& entry) {
+  const text* there = getElementAtKelStackDir(slot, stack);
+  if (there != nullptr && *there == entry) return slot;
+  for (int i = 0; i < stack->size; ++i) {
+    there = getElementAtKelStackDir(i, stack);
+    if (there != nullptr && *there == entry) return i;
+  }
+  return -1;
+}
+
+// False when the user cancelled the choice. The choice is made on the stack as read before it
+// was offered; the entry chosen then becomes current where it stands once the choice is made,
+// since other runs may have changed the stack meanwhile. When they took it away, their stack
+// stays as it is.
 bool stackChoose(Run& r) {
   ensureStackRead(r);
   int slot = showStack(r.stack.get(), r.useNumbers, r.useStdout);
@@ -207,25 +228,32 @@ bool stackChoose(Run& r) {
     r.enterFailed = true;
     return false;
   }
-  takeStackTarget(r, getElementAtKelStackDir(slot, r.stack.get()));
+  const text* entry = getElementAtKelStackDir(slot, r.stack.get());
+  if (entry == nullptr) return true;
+  r.stackTarget = *entry;
+  r.goToStackTarget = true;
+  updateStackFile(r.stack.get(), r.stackFile, [&r, slot](KelStack* stack) {
+    const int now = slotHolding(stack, slot, r.stackTarget);
+    if (now < 0) return false;
+    stack->current = now;
+    return true;
+  });
   return true;
 }
 
-// Makes `targetDir`, the cleaned current directory, the newest stack entry. A current directory
-// longer than a path buffer reaches here cut short, naming some other directory: it is left out.
-void rememberDirectory(Run& r) {
-  auto cwd = sys().getcwd();
-  if (!cwd || cwd->size() > kMaxPathLength) return;
-  stackRemember(r.stack.get(), r.targetDir);
-}
-
-// Records the directory just entered as the newest stack entry and hands it to the shell.
+// Records the directory just entered as the newest stack entry and hands it to the shell. A
+// current directory longer than a path buffer reaches here cut short, naming some other
+// directory: it is left out.
 void recordNewDirectory(Run& r) {
   std::string cwd = currentPath(true);
   if (cwd.find('/') != std::string::npos) {
     r.targetDir = cwd;
-    rememberDirectory(r);
-    saveStack(r);
+    const auto full = sys().getcwd();
+    const bool fits = full && full->size() <= kMaxPathLength;
+    updateStackFile(r.stack.get(), r.stackFile, [&r, fits](KelStack* stack) {
+      if (fits) stackRemember(stack, r.targetDir);
+      return true;
+    });
   }
   if (!handOff(r)) r.enterFailed = true;
 }
@@ -277,7 +305,8 @@ void searchAll(Run& r) {
 
 // One tree of every tree-data file of the run, laid out by the builder: the main file unless -f or
 // -n replaced it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
-dirnode* wholeTree(const Run& r, dirtree& tree) {
+// For browsing, its nodes lie in display order, for the walks that keys make.
+dirnode* wholeTree(const Run& r, dirtree& tree, bool forBrowsing) {
   TreeBuilder builder(tree);
   auto add = [&builder](std::string& line) { builder.add(line); };
   if (r.useDefaultTree) forEachPathLine(r.treeFile, add);
@@ -285,12 +314,12 @@ dirnode* wholeTree(const Run& r, dirtree& tree) {
   for (const nameset* files : {r.extraTreeFiles.get(), r.relativeTreeFiles.get()})
     for (const auto& file : files->array)
       if (file) forEachPathLine(*file, add);
-  return builder.finish();
+  return builder.finish(forBrowsing);
 }
 
 void dumpWholeTree(Run& r) {
   dirtree tree;
-  if (dumpTree(wholeTree(r, tree), stdout)) return;
+  if (dumpTree(wholeTree(r, tree, false), stdout)) return;
   std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
   r.jobFailed = true;
 }
@@ -316,9 +345,11 @@ bool aliasEntry(Run& r) {
                  alias->c_str());
     return false;
   }
-  auto out = appendDataFile(r.aliasFile);
+  const auto lock = lockDataFile(r.aliasFile);
+  auto out = lock ? appendDataFile(r.aliasFile) : nullptr;
   if (!out) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(r.aliasFile, stderr).c_str());
     return false;
   }
   // A directory that cannot be one line of the file leaves it alone: the unwritten append is
@@ -328,10 +359,11 @@ bool aliasEntry(Run& r) {
   bool ok = out->write(*alias + " " + *dir + "\n");
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error writing file %s\n", r.aliasFile.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(r.aliasFile, stderr).c_str());
     return false;
   }
-  std::printf("Kel: %s added to aliasfile %s\n", dir->c_str(), r.aliasFile.c_str());
+  std::printf("Kel: %s added to aliasfile %s\n", shownPath(*dir, stdout).c_str(),
+              shownPath(r.aliasFile, stdout).c_str());
   return true;
 }
 
@@ -453,7 +485,7 @@ bool option(Run& r, const char* arg) {
       // -a, -aa: the main tree file; -e, -ee: the extra one; -b: the ban file.
       const bool ban = arg[1] == 'b' || arg[1] == 'B';
       const std::string& file = ban ? r.banFile : arg[1] == 'a' ? r.treeFile : r.extraFile;
-      job(r, addCurrentPath(file, r.useHome, !ban && arg[2] == arg[1]));
+      job(r, addCurrentPath(file, r.useHome, !ban && arg[2] == arg[1], ban));
       r.actionDone = true;
       return true;
     }
@@ -518,9 +550,23 @@ int nextAfterCurrent(const Run& r, nameset* list) {
   return k + 2;
 }
 
+// The matches as a tree in the browser: the path chosen becomes the target.
+void browseMatches(Run& r, nameset* list) {
+  dirtree tree;
+  dirnode* root = newTreeRoot(tree);
+  fillTreeFromNameset(list, root, tree);
+  layoutTree(root);
+  auto chosen = browseTree(root, r.useHome, r.ignoreCase);
+  if (!chosen) {
+    r.abortChoice = true;
+    return;
+  }
+  r.targetDir = std::move(*chosen);
+}
+
 // Sets abortChoice when nothing was chosen.
 void choose(Run& r, nameset* list, bool perfect) {
-  // The tree browser is not part of this build: with -g the choice falls to the next rule.
+  if (r.graphics != 0) return browseMatches(r, list);
   int result =
       r.justGo ? nextAfterCurrent(r, list) : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
   if (result < 1 || result > list->size) {
@@ -534,7 +580,7 @@ void choose(Run& r, nameset* list, bool perfect) {
 bool changeTo(const std::string& path) {
   std::fflush(stdout);
   if (sys().chdir(path) == 0) return true;
-  std::fprintf(stderr, "Kel: Cannot change to %s\n", path.c_str());
+  std::fprintf(stderr, "Kel: Cannot change to %s\n", shownPath(path, stderr).c_str());
   return false;
 }
 
@@ -581,10 +627,15 @@ void finalPhase(Run& r) {
       dumpWholeTree(r);
       return;
     }
-    // The tree browser is not part of this build: "-g" with no name chooses nothing.
-    if (r.graphics != 0) {
-      if (r.graphics == 1) r.enterFailed = true;
-      return;
+    if (r.graphics == 1) {
+      // The browser's choice is entered as the one perfect match.
+      dirtree tree;
+      auto chosen = browseTree(wholeTree(r, tree, true), r.useHome, r.ignoreCase);
+      if (!chosen) {
+        r.enterFailed = true;
+        return;
+      }
+      addToNamesetArray(*chosen, r.perfectList.get());
     }
   } else {
     searchAll(r);
@@ -597,7 +648,7 @@ void finalPhase(Run& r) {
     std::printf(
         "Kel: No directory found matching %s\nKel: Perhaps you need to rescan the disk or path "
         "is banned.\n",
-        r.dirName.c_str());
+        shownPath(r.dirName, stdout).c_str());
     r.enterFailed = true;
     return;
   }
@@ -637,7 +688,7 @@ void complete(const std::string& typed) {
        completeNames(typed, {r.treeFile, r.extraFile}, r.aliasFile, r.banList.get())) {
     // On the command line such a name would be an option.
     if (name[0] == '-' || name[0] == '+' || name[0] == '=') continue;
-    out += name;
+    out += shownPath(name, stdout);
     out += '\n';
   }
   std::fwrite(out.data(), 1, out.size(), stdout);

@@ -8,7 +8,9 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
+#include "match/wildcard.h"
 
 namespace kel {
 
@@ -22,12 +24,6 @@ bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool usablePath(const std::string& path) {
   if (path.find('\0') != std::string::npos) return false;
   return path[0] == '/' || (path.size() >= 2 && isLetter(path[0]) && path[1] == ':');
-}
-
-void skipRestOfLine(LineReader& in) {
-  int c;
-  do c = in.get();
-  while (c >= 0 && c != '\n');
 }
 
 }  // namespace
@@ -69,7 +65,7 @@ void scanAliasFile(const std::string& name, const std::string& aliasFileName, na
   nameset* target = wildOnly ? wildList : perfectList;
   forEachAlias(aliasFileName, [&](const std::string& alias, const std::string& path) {
     if (alias != key || inNameset(path, target)) return;
-    if (!quiet) std::printf("%s\n", path.c_str());
+    if (!quiet) std::printf("%s\n", shownPath(path, stdout).c_str());
     addToNamesetArray(path, target);
   });
 }
@@ -80,21 +76,24 @@ std::optional<std::string> currentPathLine(bool useHome) {
     std::fputs("Kel: error: cannot read the current directory.\n", stderr);
   } else if (path->size() > kMaxPathLength) {
     std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not added.\n",
-                 path->c_str(), kMaxPathLength);
+                 shownPath(*path, stderr).c_str(), kMaxPathLength);
   } else if (path->find_first_of("\n\r") != std::string::npos) {
-    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n", path->c_str());
+    std::fprintf(stderr, "Kel: error: %s holds a line break, not added.\n",
+                 shownPath(*path, stderr).c_str());
   } else {
     return path;
   }
   return std::nullopt;
 }
 
-bool addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents, bool asPattern) {
   auto path = currentPathLine(useHome);
   if (!path) return false;
-  auto out = appendDataFile(fileName);
+  const auto lock = lockDataFile(fileName);
+  auto out = lock ? appendDataFile(fileName) : nullptr;
   if (!out) {
-    std::fprintf(stderr, "Kel: error opening file %s for write.\n", fileName.c_str());
+    std::fprintf(stderr, "Kel: error opening file %s for write.\n",
+                 shownPath(fileName, stderr).c_str());
     return false;
   }
   std::vector<std::string> lines{*path};
@@ -107,16 +106,17 @@ bool addCurrentPath(const std::string& fileName, bool useHome, bool parents) {
     }
   }
   std::string data;
-  for (const auto& line : lines) data += line + "\n";
+  for (const auto& line : lines) data += (asPattern ? literalPattern(line) : line) + "\n";
   // One write, so the lines arrive whole; nothing is confirmed that did not reach the file.
   bool ok = out->write(data);
   ok = out->commit() && ok;
   if (!ok) {
-    std::fprintf(stderr, "Kel: error writing file %s\n", fileName.c_str());
+    std::fprintf(stderr, "Kel: error writing file %s\n", shownPath(fileName, stderr).c_str());
     return false;
   }
   for (const auto& line : lines)
-    std::printf("Kel: %s added to file %s\n", line.c_str(), fileName.c_str());
+    std::printf("Kel: %s added to file %s\n", shownPath(line, stdout).c_str(),
+                shownPath(fileName, stdout).c_str());
   return true;
 }
 

@@ -29,10 +29,13 @@ bool forEachAlias(const std::string& aliasFileName,
 
 // Appends the current directory (and with `parents` its ancestors, nearest first, down to the
 // top-level directory) to the file and confirms each line on standard output once all of them
-// are written. A file that cannot be opened gets "Kel: error opening file %s for write."; a
-// current directory that cannot be one line (see currentPathLine) writes nothing. False when
-// nothing was added.
-bool addCurrentPath(const std::string& fileName, bool useHome, bool parents);
+// are written, under the file's lock. A file that cannot be locked or opened gets "Kel: error
+// opening file %s for write."; a current directory that cannot be one line (see currentPathLine)
+// writes nothing. With `asPattern` (ban lines, which are patterns) each line is written as
+// literalPattern gives it, so that it covers that directory and no other. False when nothing was
+// added.
+bool addCurrentPath(const std::string& fileName, bool useHome, bool parents,
+                    bool asPattern = false);
 
 // The current directory as the data files store it: cleaned, its drive removed unless useHome.
 // Nullopt, after a "Kel: " error on standard error, when it cannot be one whole line of a data

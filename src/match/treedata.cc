@@ -9,6 +9,7 @@
 #include "core/linereader.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/wildcard.h"
 
 namespace kel {
@@ -122,7 +123,7 @@ class TreeSearch {
   // The line in scratch_ matched: print it with -q, then keep it unless banned or a repeat.
   void record(nameset* list, SeenPaths& seen) {
     std::string path = relative_ ? prefix_ + scratch_ : scratch_;
-    if (!quiet_) std::printf("%s\n", path.c_str());
+    if (!quiet_) std::printf("%s\n", shownPath(path, stdout).c_str());
     if (matchPathList(path, banList_) >= 0) return;
     if (seen.contains(path)) return;
     seen.add(path);
@@ -165,7 +166,8 @@ void scanTreeFile(const std::string& name, const std::string& fileName, bool ign
                   bool quiet, bool wildOnly) {
   auto file = openDataFile(fileName);
   if (!file) {
-    std::fprintf(stderr, "Kel: error opening treedata-file %s\n", fileName.c_str());
+    std::fprintf(stderr, "Kel: error opening treedata-file %s\n",
+                 shownPath(fileName, stderr).c_str());
     return;
   }
   TreeSearch search(name, fileName, ignoreCase, perfectList, wildList, banList, relative, quiet,

@@ -107,4 +107,14 @@ bool hasWildcard(const char* pattern) {
   return false;
 }
 
+std::string literalPattern(std::string_view s) {
+  std::string pattern;
+  pattern.reserve(s.size() + 8);
+  for (char c : s) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 }  // namespace kel

@@ -2,6 +2,7 @@
 // optional folding of the ASCII letters A-Z (bytes above 127 are never folded).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/text.h"
@@ -17,5 +18,9 @@ bool wildMatch(const char* string, const char* pattern, bool ignoreCase);
 
 // True when the pattern holds an unescaped `*`, `?` or `[`.
 bool hasWildcard(const char* pattern);
+
+// `s` as a pattern that matches exactly that text: `*`, `?`, `[` and `\` are escaped, so they
+// stand for themselves (a directory named "x*" is not every directory beginning with "x").
+std::string literalPattern(std::string_view s);
 
 }  // namespace kel

@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/aliases.h"
 #include "scan/treefile.h"
 
@@ -22,7 +23,7 @@ bool isRoot(const std::string& path) {
 // End of input declines.
 bool confirmRemoval(const std::string& path) {
   for (;;) {
-    std::printf("Kel: Recursively remove %s  Are you sure? y/n :", path.c_str());
+    std::printf("Kel: Recursively remove %s  Are you sure? y/n :", shownPath(path, stdout).c_str());
     std::fflush(stdout);
     int answer = std::getchar();
     int c = answer;
@@ -46,7 +47,7 @@ bool removeTreeAt(DirHandle& dir) {
   for (const auto& e : *entries) {
     if (!e.isDir && dir.removeFile(e.name) != 0) {
       complete = false;
-      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", e.name.c_str());
+      std::fprintf(stderr, "Kel: Cannot remove file: %s\n", shownPath(e.name, stderr).c_str());
     }
   }
   for (const auto& e : *entries) {
@@ -59,7 +60,7 @@ bool removeTreeAt(DirHandle& dir) {
     }
     if (dir.removeDir(e.name, id) != 0) {
       complete = false;
-      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", e.name.c_str());
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(e.name, stderr).c_str());
     }
   }
   return complete;
@@ -71,7 +72,7 @@ bool makeDir(std::string& path, const std::string& treeFileName, bool useHome) {
   kel_fixpath(path);
   changeDisk(path, useHome);
   if (sys().mkdir(path) != 0) {
-    std::fprintf(stderr, "Kel: Cannot create directory %s\n", path.c_str());
+    std::fprintf(stderr, "Kel: Cannot create directory %s\n", shownPath(path, stderr).c_str());
     return false;
   }
   const auto saved = sys().getcwd();
@@ -89,7 +90,7 @@ bool removeDir(std::string& path, const std::string& treeFileName, bool recursiv
   // directory it points to: removing through it would take the target away.
   auto dir = sys().openDir(path);
   if (!dir) {
-    std::fprintf(stderr, "Kel: %s is not a directory.\n", path.c_str());
+    std::fprintf(stderr, "Kel: %s is not a directory.\n", shownPath(path, stderr).c_str());
     return false;
   }
   // A path too long for a buffer would be cut, and a cut path may name another directory.
@@ -106,20 +107,22 @@ bool removeDir(std::string& path, const std::string& treeFileName, bool recursiv
 
   if (recursive) {
     if (atRoot) {
-      std::fprintf(stderr, "Kel: Will not remove the root directory %s\n", path.c_str());
+      std::fprintf(stderr, "Kel: Will not remove the root directory %s\n",
+                   shownPath(path, stderr).c_str());
       return false;
     }
     if (!confirmRemoval(path)) return true;
     removeTreeAt(*dir);
     const bool removed = dir->removeSelf(name) == 0;
-    if (!removed) std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+    if (!removed)
+      std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     return cleanTreeFile(treeFileName, path) && removed;
   }
   if (atRoot || dir->removeSelf(name) != 0) {
-    std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", path.c_str());
+    std::fprintf(stderr, "Kel: Cannot remove directory: %s\n", shownPath(path, stderr).c_str());
     return false;
   }
-  std::printf("Kel: Removed directory: %s\n", path.c_str());
+  std::printf("Kel: Removed directory: %s\n", shownPath(path, stdout).c_str());
   return cleanTreeFile(treeFileName, path);
 }
 

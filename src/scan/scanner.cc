@@ -1,8 +1,6 @@
 // The disk scanner: one walk of a tree, one line per directory.
 #include "scan/scanner.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -11,6 +9,7 @@
 
 #include "core/datafile.h"
 #include "core/paths.h"
+#include "core/showpath.h"
 #include "match/treedata.h"
 #include "match/wildcard.h"
 
@@ -59,7 +58,7 @@ class Exclusions {
 // times a second, erased by finish().
 class Progress {
  public:
-  Progress() : enabled_(::isatty(STDERR_FILENO) == 1) {}
+  Progress() : enabled_(onTerminal(stderr)) {}
   ~Progress() { finish(); }
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
@@ -131,6 +130,68 @@ std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append)
   return nullptr;
 }
 
+// Keeps what is written, to be appended to a file in one piece later.
+class Gathered : public OutputFile {
+ public:
+  bool write(std::string_view data) override {
+    lines.append(data);
+    return true;
+  }
+  bool commit() override { return true; }
+  std::string lines;
+};
+
+// Copies the rest of `from` to `to`. A last line cut short (its writer was killed) is ended, so
+// that the lines after it stay whole. False when reading or writing failed.
+bool carryOver(InputFile& from, OutputFile& to) {
+  std::vector<char> buf(1 << 16);
+  char last = '\n';
+  long n;
+  while ((n = from.read(buf.data(), buf.size())) > 0) {
+    if (!to.write(std::string_view(buf.data(), static_cast<size_t>(n)))) return false;
+    last = buf[static_cast<size_t>(n) - 1];
+  }
+  return n == 0 && (last == '\n' || to.write("\n"));
+}
+
+// Walks the tree at `full` into the tree file and finishes the file under its lock, so that
+// the walk, however long, keeps no other run waiting. False after a message when the file (or
+// its fallback) could not be written.
+bool writeTree(const std::string& full, size_t offset, std::string& treeFileName, bool append,
+               bool useHome, const nameset* excludeList) {
+  const std::string named = treeFileName;
+  auto out = openTreeFile(treeFileName, append);
+  if (!out) {
+    std::fputs(
+        "Kel: error opening treefile for write.\n"
+        "Kel: Set TEMP environment variable if this is a read-only disk.\n",
+        stderr);
+    return false;
+  }
+  bool ok;
+  if (append && treeFileName == named) {
+    // The file was opened only to learn that it can be. Opened before the walk, it could be
+    // replaced meanwhile and take the new lines away with it: they are gathered first and
+    // appended under the lock.
+    out.reset();
+    Gathered walked;
+    findDirs(full, offset, walked, useHome, excludeList);
+    const auto lock = lockDataFile(treeFileName);
+    out = lock ? appendDataFile(treeFileName) : nullptr;
+    ok = out && out->write(walked.lines) && out->commit();
+  } else {
+    // Lines that other runs append to the old file during the walk go into the replacement.
+    auto appended = sys().openAppended(treeFileName);
+    findDirs(full, offset, *out, useHome, excludeList);
+    const auto lock = lockDataFile(treeFileName);
+    ok = lock && (!appended || carryOver(*appended, *out)) && out->commit();
+  }
+  if (!ok)
+    std::fprintf(stderr, "Kel: error writing treefile %s\n",
+                 shownPath(treeFileName, stderr).c_str());
+  return ok;
+}
+
 }  // namespace
 
 void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool useHome,
@@ -179,11 +240,12 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   const auto saved = sys().getcwd();
   // A relative start cannot be found again when the current directory cannot be named.
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
     return false;
   }
   std::printf("Kel: Please wait. (re)Scanning disk. Building treedata-file from %s\n",
-              startPath.c_str());
+              shownPath(startPath, stdout).c_str());
   std::fflush(stdout);
   changeDisk(startPath, useHome);
   const int drive = sys().getdisk();
@@ -201,16 +263,10 @@ bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, 
   bool written = false;
   if (!full) {
     // A directory that can be listed but not entered: an empty scan must not replace the file.
-    std::fprintf(stderr, "Kel: error: cannot open directory %s\n", startPath.c_str());
-  } else if (auto out = openTreeFile(treeFileName, append); !out) {
-    std::fputs(
-        "Kel: error opening treefile for write.\n"
-        "Kel: Set TEMP environment variable if this is a read-only disk.\n",
-        stderr);
+    std::fprintf(stderr, "Kel: error: cannot open directory %s\n",
+                 shownPath(startPath, stderr).c_str());
   } else {
-    findDirs(*full, offset, *out, useHome, excludeList);
-    written = out->commit();
-    if (!written) std::fprintf(stderr, "Kel: error writing treefile %s\n", treeFileName.c_str());
+    written = writeTree(*full, offset, treeFileName, append, useHome, excludeList);
   }
   if (saved) sys().chdir(*saved);
   return written;

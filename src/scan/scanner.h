@@ -12,7 +12,9 @@ namespace kel {
 // `append`; relative paths with `relative`). Both strings are cleaned in place; `treeFileName`
 // becomes the fallback file when the scan had to write one in a temporary directory. A
 // replacement appears only when the whole scan was written; on any failure the old file stays
-// and a "Kel: " message says why. The current directory is the same afterwards. True when the
+// and a "Kel: " message says why. The walk runs without the file's lock; the lock is taken only
+// to finish the file, and a replacement then also keeps the lines that other runs appended to
+// the old file while the walk ran. The current directory is the same afterwards. True when the
 // tree file (or its fallback) was written.
 bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
               bool useHome, const nameset* excludeList);

@@ -9,23 +9,12 @@
 #include "core/datafile.h"
 #include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "match/wildcard.h"
 
 namespace kel {
 
 namespace {
-
-// `path` as a pattern that matches exactly itself: wildcard characters in a directory's name
-// stand for themselves.
-std::string literalPattern(const std::string& path) {
-  std::string pattern;
-  pattern.reserve(path.size() + 8);
-  for (char c : path) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
 
 // Appends every non-empty line of the file to the set, carriage returns dropped: cleaned when it
 // fits a path buffer, else whole, since a cut or split line would name other directories.
@@ -66,7 +55,9 @@ bool writeNameset(const std::string& fileName, const nameset* set) {
     }
   }
   if (ok) ok = out->commit();
-  if (!ok) std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", fileName.c_str());
+  if (!ok)
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
+                 shownPath(fileName, stderr).c_str());
   return ok;
 }
 
@@ -92,11 +83,14 @@ void removeSubtree(nameset* set, const std::string& path,
 }
 
 bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
-  auto file = openDataFile(treeFileName);
+  // Read, filtered and replaced as one step: what other runs append meanwhile waits, and is kept.
+  const auto lock = lockDataFile(treeFileName);
+  auto file = lock ? openDataFile(treeFileName) : nullptr;
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
-  // the whole index.
-  if (!file && sys().stat(treeFileName) != PathKind::Missing) {
-    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n", treeFileName.c_str());
+  // the whole index. So is one that could not be locked.
+  if (!lock || (!file && sys().stat(treeFileName) != PathKind::Missing)) {
+    std::fprintf(stderr, "Kel: error opening tree-file %s for write.\n",
+                 shownPath(treeFileName, stderr).c_str());
     return false;
   }
   auto set = namesetNew();

@@ -11,8 +11,8 @@ namespace kel {
 // Rewrites the tree file without `path` and the paths below it that name no existing directory
 // (a directory that is still there, one whose name differs only in letter case among them, stays
 // listed). The other lines are written back in the stored form, empty lines and carriage returns
-// dropped; a line longer than DD_MAXDIR - 1 characters is copied whole. The file is replaced
-// whole; when that fails it stays as it was, and the result is false.
+// dropped; a line longer than DD_MAXDIR - 1 characters is copied whole. The file is read and
+// replaced whole under its lock; when that fails it stays as it was, and the result is false.
 bool cleanTreeFile(const std::string& treeFileName, const std::string& path);
 
 // Deletes from the set every element naming `path` or a directory below it (letters folded;

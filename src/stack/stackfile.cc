@@ -5,11 +5,14 @@
 
 #include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/datafile.h"
 #include "core/linereader.h"
+#include "core/paths.h"
 #include "core/platform.h"
+#include "core/showpath.h"
 #include "stack/kelstack.h"
 
 namespace kel {
@@ -46,6 +49,11 @@ void readEntries(LineReader& in, KelStack* stack) {
   }
 }
 
+// Whether a line can be a stack entry rather than a header: "/..." or "x:...".
+bool looksLikePath(const std::string& line) {
+  return (!line.empty() && line[0] == '/') || hasDrivePrefix(line);
+}
+
 bool namesSlot(int slot, const KelStack* stack) { return slot >= 0 && slot < stack->size; }
 
 // The slot `steps` away from `current`, modulo the number of slots; null for a stack that
@@ -59,16 +67,15 @@ const text* stepTo(KelStack* stack, long long steps) {
   return getElementAtKelStackDir(stack->current, stack);
 }
 
-}  // namespace
-
-int readStackFile(KelStack* stack, const std::string& path) {
-  if (stack == nullptr) return 0;
+// readStackFile; with `report` clear a header without two numbers goes unreported.
+void readStack(KelStack* stack, const std::string& path, bool report) {
+  if (stack == nullptr) return;
   setSizeOfKelStackDir(stack, 0);
   stack->lastadded = -1;
   stack->current = -1;
-  if (stack->maxsize <= 0) return 0;
+  if (stack->maxsize <= 0) return;
   auto file = openDataFile(path);
-  if (!file) return 0;
+  if (!file) return;
 
   LineReader in(std::move(file));
   int lastadded = -1;
@@ -78,15 +85,23 @@ int readStackFile(KelStack* stack, const std::string& path) {
     // The rest of the header line is read as the first line: normally empty.
     readEntries(in, stack);
   } else {
-    std::fputs("Kel: Error parsing stack\n", stderr);
-    // Whatever lines the file holds are kept, so that writing the stack loses none of them.
+    if (report) std::fputs("Kel: Error parsing stack\n", stderr);
+    // The paths below the broken header are kept, so that writing the stack loses none of
+    // them. The first line is the header and goes, unless it is itself a path: then the file
+    // has no header at all.
     if (auto again = sys().openRead(path)) {
       LineReader all(std::move(again));
+      std::string first;
+      readLine(first, DD_MAXDIR, all);
+      if (looksLikePath(first))
+        addToKelStackDir(first, stack);
+      else if (first.size() >= kMaxPathLength)
+        skipRestOfLine(all);
       readEntries(all, stack);
     }
   }
 
-  if (stack->size == 0) return 0;
+  if (stack->size == 0) return;
   if (header) {
     stack->lastadded = namesSlot(lastadded, stack) ? lastadded : 0;
     stack->current = namesSlot(current, stack) ? current : 0;
@@ -94,6 +109,17 @@ int readStackFile(KelStack* stack, const std::string& path) {
     stack->lastadded = stack->size - 1;
     stack->current = stack->size - 1;
   }
+}
+
+void reportUnwritten(const std::string& path) {
+  std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n",
+               shownPath(path, stderr).c_str());
+}
+
+}  // namespace
+
+int readStackFile(KelStack* stack, const std::string& path) {
+  readStack(stack, path, true);
   return 0;
 }
 
@@ -108,9 +134,28 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
     }
   }
   auto out = replaceDataFile(path);
-  if (!out || !out->write(content) || !out->commit())
-    std::fprintf(stderr, "Kel: Error opening stack-file %s for write.\n", path.c_str());
+  if (!out || !out->write(content) || !out->commit()) reportUnwritten(path);
   return 0;
+}
+
+bool updateStackFile(KelStack* stack, const std::string& path,
+                     const std::function<bool(KelStack*)>& change) {
+  if (stack == nullptr) return false;
+  if (stack->maxsize <= 0) {
+    change(stack);
+    return false;
+  }
+  const auto lock = lockDataFile(path);
+  if (!lock) {
+    change(stack);
+    reportUnwritten(path);
+    return false;
+  }
+  // A damaged header was reported when the run first read the file.
+  readStack(stack, path, false);
+  if (!change(stack)) return false;
+  writeStackFile(stack, path);
+  return true;
 }
 
 int stackRemember(KelStack* stack, const std::string& dir) {

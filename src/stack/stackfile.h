@@ -2,6 +2,7 @@
 // forward.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "core/text.h"
@@ -19,6 +20,14 @@ int readStackFile(KelStack* stack, const std::string& path);
 // "Kel: Error opening stack-file <path> for write." and leaves the old file as it was. Nothing
 // is written when maxsize <= 0. Returns 0.
 int writeStackFile(const KelStack* stack, const std::string& path);
+// Changes the stack file as one step that no other run's change interleaves with: under the
+// file's lock, the stack is filled from the file again (a damaged header is repaired without a
+// message, the run's first read having reported it), `change` is applied and, when it returns
+// true, the file is written. When maxsize <= 0 `change` is applied alone. When the lock cannot
+// be taken, `change` is applied to the stack as it stands and nothing is written, after "Kel:
+// Error opening stack-file <path> for write.". True when the change was written.
+bool updateStackFile(KelStack* stack, const std::string& path,
+                     const std::function<bool(KelStack*)>& change);
 // Records a copy of `dir` as the newest entry and makes it current, overwriting the oldest
 // entry once the ring is full. Nothing happens when maxsize <= 0 or when `dir` cannot be one
 // line of the stack file (it holds a line feed or carriage return, or more than DD_MAXDIR - 1

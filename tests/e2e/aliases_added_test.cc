@@ -115,6 +115,39 @@ TEST_F(AddedPaths, OptionsAppendTheCurrentDirectoryAndGoNowhere) {
   EXPECT_EQ(r.out, "-> b\n");
 }
 
+// Ban lines are patterns: a banned directory whose name holds wildcard characters covers
+// itself and what lies below it, never its siblings.
+TEST_F(AddedPaths, BanningANameWithWildcardCharactersBansOnlyThatDirectory) {
+  struct Case {
+    std::string name, sibling, line;
+  };
+  const Case cases[] = {
+      {"x*", "xylophone", "x\\*"},
+      {"x?", "xa", "x\\?"},
+      {"[x]", "x", "\\[x]"},
+      {"y\\", "yz", "y\\\\"},
+  };
+  std::string tree;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string sub = "w/" + cases[i].name + "/sub" + std::to_string(i);
+    mkdirs({sub, "w/" + cases[i].sibling});
+    tree += at("w/" + cases[i].name) + "\n" + at(sub) + "\n" + at("w/" + cases[i].sibling) + "\n";
+  }
+  writeFile(home() + "/treedata.kel", tree);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string ban = home() + "/ban.kel";
+    Result r = kel({"-b"}, "", at("w/" + c.name));
+    EXPECT_EQ(r.out, "Kel: " + at("w/" + c.name) + " added to file " + ban + "\n");
+    EXPECT_EQ(readFile(ban), at("w/") + c.line + "\n") << c.name;
+    EXPECT_EQ(kel({c.sibling}).out, "-> " + at("w/" + c.sibling) + "\n") << c.name;
+    const std::string sub = "sub" + std::to_string(i);
+    EXPECT_EQ(kel({sub}).out.rfind("Kel: No directory found matching " + sub + "\n", 0), 0u)
+        << c.name;
+    fs::remove(ban);
+  }
+}
+
 TEST_F(AddedPaths, FileThatCannotBeOpened) {
   fs::create_directory(home() + "/treedata.kel");
   // "-f" keeps the run from trying to build the unreadable main file.

@@ -187,12 +187,13 @@ TEST_F(DataFiles, AReplacementTakesAwayTheTemporariesOfKilledOnes) {
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
   kel({"-S", at("sub")});
   EXPECT_EQ(inHome(), (std::vector<std::string>{".stack.kel.Zz9999", ".treedata.kel.Live99",
-                                                ".treedata.kel.toolong", "treedata.kel",
-                                                "treedata.kel.Ab12Cd"}));
+                                                ".treedata.kel.lock", ".treedata.kel.toolong",
+                                                "treedata.kel", "treedata.kel.Ab12Cd"}));
   ::close(live);
   kel({"-c", "sub"});
   EXPECT_EQ(inHome(),
-            (std::vector<std::string>{".treedata.kel.Live99", ".treedata.kel.toolong", "stack.kel",
+            (std::vector<std::string>{".stack.kel.lock", ".treedata.kel.Live99",
+                                      ".treedata.kel.lock", ".treedata.kel.toolong", "stack.kel",
                                       "treedata.kel", "treedata.kel.Ab12Cd"}));
 }
 

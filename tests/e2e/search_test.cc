@@ -2,6 +2,7 @@
 // existing-directory fallback, no match, and a target that cannot be entered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -244,7 +245,8 @@ TEST_F(Search, FailedRewriteLeavesTheTreeFileWhole) {
   EXPECT_EQ(readFile(treeFile()), before);
   std::vector<std::string> inHome;
   for (const auto& e : fs::directory_iterator(home())) inHome.push_back(e.path().filename());
-  EXPECT_EQ(inHome, std::vector<std::string>{"treedata.kel"});
+  std::sort(inHome.begin(), inHome.end());
+  EXPECT_EQ(inHome, (std::vector<std::string>{".treedata.kel.lock", "treedata.kel"}));
 }
 
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(Stack, DamagedStackFilesKeepWhatCanBeRead) {
       {"no final line feed", "1 1\n" + a + "\n" + b, {"-"}, "", a, file("1 0", {a, b})},
       {"negative header", file("-5 -7", {a, b, c}), {"-"}, "", c, file("0 2", {a, b, c})},
       {"huge header", file("2147483648 99", {a, b}), {"+"}, "", b, file("0 1", {a, b})},
-      {"garbled header", file("x y", {a, b}), {"-c", c}, parse, c, file("3 3", {"x y", a, b, c})},
+      {"garbled header", file("x y", {a, b}), {"-c", c}, parse, c, file("2 2", {a, b, c})},
       {"empty file", "", {"-c", c}, parse, c, file("0 0", {c})},
       {"binary garbage",
        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "\n" + a + "\n",
@@ -245,9 +245,10 @@ TEST_F(Stack, DamagedStackFilesKeepWhatCanBeRead) {
       EXPECT_EQ(stack(), k.after) << k.name;
     }
   }
-  // The garbage survives as entries, the readable path among them, and b is the newest.
+  // The garbage below the header survives as entries, the readable path among them, and b is
+  // the newest.
   std::string kept = stack();
-  EXPECT_EQ(kept.substr(0, 4), "4 4\n");
+  EXPECT_EQ(kept.substr(0, 4), "3 3\n");
   EXPECT_NE(kept.find("\n" + a + "\n"), std::string::npos);
   EXPECT_EQ(kept.substr(kept.size() - b.size() - 2), "\n" + b + "\n");
 }

@@ -37,6 +37,16 @@ struct Session {
   std::function<void()> atPrompt{};
   // A run still going after this many seconds is killed (status 128 + SIGKILL).
   int timeoutSeconds = 30;
+  // Standard output and standard error each on a terminal of its own (in raw mode, so that the
+  // bytes arrive as kel wrote them) instead of a pipe.
+  bool terminal = false;
+};
+
+// One run of kel among several started at once (World::start).
+struct Launch {
+  std::vector<std::string> args;
+  std::string cwd{};  // default: root()
+  std::map<std::string, std::optional<std::string>> env{};
 };
 
 class World : public TempDir {
@@ -58,6 +68,16 @@ class World : public TempDir {
              const std::map<std::string, std::optional<std::string>>& env = {});
   Result kel(const std::vector<std::string>& args, const Session& session);
 
+  // Starts the runs in the background, all at the same moment: each waits at a barrier until
+  // every one of them has started. Standard input is empty; the environment is as for kel().
+  // Returns their process ids, in order. Runs started by several calls are finished together.
+  std::vector<int> start(const std::vector<Launch>& runs);
+  // Waits for every run started and not yet finished and returns their results, in the order
+  // they were started. A run still going after `timeoutSeconds` is killed.
+  std::vector<Result> finish(int timeoutSeconds = 60);
+  // What the started run `pid` has written to standard error so far.
+  std::string errorSoFar(int pid) const;
+
   // The directory the last run handed to the shell, without its line feed; "" when the run
   // wrote no KELGOFILE. Removes the file, so every run is judged on its own.
   std::string wentTo();
@@ -70,6 +90,23 @@ class World : public TempDir {
 
   // Creates each directory (with parents) below root().
   void mkdirs(const std::vector<std::string>& rels);
+
+  void TearDown() override;
+
+ private:
+  // The environment of a run: see kel().
+  std::vector<std::string> environment(
+      const std::map<std::string, std::optional<std::string>>& env) const;
+
+  // Runs started and not yet finished: their process ids and the files their standard output
+  // and error go to, in a directory of their own.
+  struct Started {
+    int pid;
+    std::string out;
+    std::string err;
+  };
+  std::vector<Started> started_;
+  std::string outputs_;
 };
 
 }  // namespace kel::e2e

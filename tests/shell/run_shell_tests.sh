@@ -69,6 +69,34 @@ for sh in bash zsh fish; do
     "$(in_shell "$sh" "$world/tree/doomed" -r .)"
   check "$sh: no temporary file is left" "" "$(leftovers)"
 done
+# Names that end in line feeds, or are one: the hand-off file ends in one line feed of its own,
+# and only that one may go. The shell prints its directory with a guard after it, so that the
+# command substitution here keeps every line feed.
+exact_pwd() {  # shell dir arg
+  case $1 in
+    bash) bash --norc --noprofile -c \
+            'source "$0"; cd -- "$1" || exit; kel -c "$2" >/dev/null; printf "%s|" "$PWD"' \
+            "$share/kel.bash" "$2" "$3" ;;
+    zsh) zsh -f -c \
+           'source "$0"; cd -- "$1" || exit; kel -c "$2" >/dev/null; printf "%s|" "$PWD"' \
+           "$share/kel.bash" "$2" "$3" ;;
+    fish) fish --no-config -c \
+            'source $argv[1]; cd -- $argv[2]; or exit; kel -c $argv[3] >/dev/null; printf "%s|" $PWD' \
+            "$share/kel.fish" "$2" "$3" ;;
+  esac
+}
+lf_names=($'ends\n' $'\n' $'two\n\n' $'in\nside' $'\nlead' $'cr\r\n')
+for name in "${lf_names[@]}"; do mkdir -p "$world/lf/$name"; done
+for sh in bash zsh fish; do
+  command -v "$sh" >/dev/null || continue
+  for name in "${lf_names[@]}"; do
+    shown=$(printf '%q' "$name")
+    check "$sh: kel -c $shown" "$world/lf/$name|" "$(exact_pwd "$sh" "$world/lf" "$name")"
+    check "$sh: kel -c absolute $shown" "$world/lf/$name|" \
+      "$(exact_pwd "$sh" "$world" "$world/lf/$name")"
+  done
+done
+
 check "no name was run as a command" "" "$(ls "$world/tree" | grep -x pwned)"
 check "no name was run as a command in the home" "" "$(ls -A "$KELHOME" "$world" | grep -x pwned)"
 
@@ -115,7 +143,8 @@ interrupt() {  # shell
   tm kill-server 2>/dev/null
 }
 
-# A choice on the full screen reaches the shell; Ctrl-C there leaves it where it was.
+# A choice on the full screen, or in the tree browser, reaches the shell; Ctrl-C or an abort there
+# leaves it where it was.
 full_screen() {  # shell
   local sh=$1
   start_shell "$sh"
@@ -128,6 +157,16 @@ full_screen() {  # shell
   tm send-keys C-c
   check "$sh: Ctrl-C on the full screen stays" "$world/tree" "$(shell_pwd "$sh")"
   check "$sh: Ctrl-C on the full screen leaves no temporary file" "" "$(leftovers)"
+  # The matches as a tree, from the tree's node: right to the first, down to the second.
+  tm send-keys "cd '$world/tree'; clear; kel -g '*quote'" Enter
+  wait_for 'search forward'
+  tm send-keys l j Enter
+  check "$sh: tree browser choice" "$world/tree/single'quote" "$(shell_pwd "$sh")"
+  tm send-keys "cd '$world/tree'; clear; kel -g" Enter
+  wait_for 'search forward'
+  tm send-keys q
+  check "$sh: tree browser abort stays" "$world/tree" "$(shell_pwd "$sh")"
+  check "$sh: the tree browser leaves no temporary file" "" "$(leftovers)"
   tm kill-server 2>/dev/null
 }
 

@@ -51,6 +51,7 @@ TEST_F(Drives, FixpathTable) {
       {"c:..", "c:/.."},
       {"", "/"},
       {"///", "/"},
+      {"\\", "/"},
       {"foo/", "foo"},
       {"/.", "/"},
       {".", "."},
@@ -73,6 +74,12 @@ TEST_F(Drives, FixpathTable) {
 TEST_F(Drives, FixpathNeverExceedsTheBuffer) {
   EXPECT_EQ(fixed("/abc/def/ghi", 8), "/abc/de");
   EXPECT_EQ(fixed(std::string(2000, 'x')).size(), 1023u);
+  // Cut right after a separator or inside a "." component, the result is still cleaned.
+  EXPECT_EQ(fixed("/s/s/s/s", 8), "/s/s/s");
+  EXPECT_EQ(fixed("\\\\s\\s\\s\\s", 8), "/s/s/s");
+  EXPECT_EQ(fixed("/ab/.c", 6), "/ab");
+  EXPECT_EQ(fixed("c:" + std::string(1019, 'x') + "/y"), "c:/" + std::string(1019, 'x'));
+  EXPECT_EQ(fixed("c:foo", 3), "c:");
 }
 
 TEST_F(Drives, ChangeDiskSelectsTheDriveAndStripsThePrefixWithoutAHome) {

@@ -94,7 +94,8 @@ TEST_F(FailedScan, TheOldIndexSurvivesAFailedWriteOrRename) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Kel: error writing treefile " + tree.string() + "\n");
     EXPECT_EQ(readWholeFile(tree), "old\n");
-    EXPECT_EQ(entries(tree.parent_path()), std::vector<std::string>{"treedata.kel"});
+    EXPECT_EQ(entries(tree.parent_path()),
+              (std::vector<std::string>{".treedata.kel.lock", "treedata.kel"}));
   }
 }
 

@@ -221,11 +221,15 @@ TEST_F(StackFile, ReadTable) {
        0,
        0,
        tooLong},
-      // A header that cannot be parsed is reported, and every line is still kept.
+      // A header that cannot be parsed is reported and dropped; the paths below it are kept.
+      // A first line that is a path is no header: the file has none, and every line is kept.
       {"no header", "/a\n/b\n", 10, {"/a", "/b"}, 1, 1, parse},
-      {"garbled header", "x y\n/a\n/b\n", 10, {"x y", "/a", "/b"}, 2, 2, parse},
-      {"one number", "5 x\n/a\n", 10, {"5 x", "/a"}, 1, 1, parse},
-      {"sign without digits", "- 1\n/a\n", 10, {"- 1", "/a"}, 1, 1, parse},
+      {"no header, drive paths", "c:/a\nc:/b\n", 10, {"c:/a", "c:/b"}, 1, 1, parse},
+      {"garbled header", "x y\n/a\n/b\n", 10, {"/a", "/b"}, 1, 1, parse},
+      {"one number", "3\n/a\n/b\n", 10, {"/a", "/b"}, 1, 1, parse},
+      {"number and word", "5 x\n/a\n", 10, {"/a"}, 0, 0, parse},
+      {"sign without digits", "- 1\n/a\n", 10, {"/a"}, 0, 0, parse},
+      {"overlong garbled header", longLine + "\n/a\n", 10, {"/a"}, 0, 0, parse + tooLong},
   };
   for (const auto& c : cases) {
     if (c.content == "<none>")
@@ -451,7 +455,7 @@ TEST_F(NoHome, LivesInTheRootAndDashDChangesNothingWithoutDrives) {
   runWith({"-"});
   EXPECT_EQ(file("/stack.kel"), "1 0\n/p/a\n/p/b\n");
   EXPECT_EQ(fs::current_path(), jail_ + "/p/a");
-  EXPECT_EQ(files(), std::vector<std::string>{"/stack.kel"});
+  EXPECT_EQ(files(), (std::vector<std::string>{"/.stack.kel.lock", "/stack.kel"}));
 }
 
 TEST_F(NoHome, LivesOnDriveCWhereDrivesExistAndDashDMovesIt) {

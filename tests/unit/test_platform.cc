@@ -188,6 +188,15 @@ std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& pat
   return posix_.openReplace(real(path), why);
 }
 
+std::unique_ptr<InputFile> EmulatedPlatform::openAppended(const std::string& path) {
+  return posix_.openAppended(real(path));
+}
+
+std::unique_ptr<FileLock> EmulatedPlatform::lock(const std::string& path,
+                                                 std::chrono::milliseconds wait, LockError* why) {
+  return posix_.lock(real(path), wait, why);
+}
+
 namespace {
 
 // A file opened through a FaultyPlatform: its writes and its commit can fail. Once a write has
@@ -331,6 +340,26 @@ std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path,
   auto inner = inner_.openReplace(path, why);
   if (!inner) return nullptr;
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
+}
+
+std::unique_ptr<InputFile> FaultyPlatform::openAppended(const std::string& path) {
+  return inner_.openAppended(path);
+}
+
+std::unique_ptr<FileLock> FaultyPlatform::lock(const std::string& path,
+                                               std::chrono::milliseconds wait, LockError* why) {
+  if (strikes(Call::Lock, path)) {
+    if (why != nullptr) {
+      const int error = errno;
+      why->kind = error == EWOULDBLOCK ? LockError::Kind::Busy
+                  : error == ENOLCK    ? LockError::Kind::Unsupported
+                                       : LockError::Kind::NoLockFile;
+      why->error = error;
+      why->lockFile = path + ".lock";
+    }
+    return nullptr;
+  }
+  return inner_.lock(path, wait, why);
 }
 
 }  // namespace kel

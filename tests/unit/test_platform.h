@@ -65,6 +65,9 @@ class EmulatedPlatform : public Platform {
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<InputFile> openAppended(const std::string& path) override;
+  std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
+                                 LockError* why) override;
 
  private:
   PosixPlatform posix_;
@@ -74,7 +77,8 @@ class EmulatedPlatform : public Platform {
 
 // The calls a FaultyPlatform can fail. Write and Commit are those of the files it opened, and
 // RemoveFile, RemoveDir and RemoveSelf those of the directories it opened (their path is the
-// name of the entry); Visit, one directory handed to a walk's visitor, only runs actions.
+// name of the entry); Visit, one directory handed to a walk's visitor, only runs actions. A
+// failed Lock reports Busy for EWOULDBLOCK, Unsupported for ENOLCK, else NoLockFile.
 enum class Call {
   Chdir,
   OpenRead,
@@ -87,6 +91,7 @@ enum class Call {
   RemoveFile,
   RemoveDir,
   RemoveSelf,
+  Lock,
 };
 
 struct Fault {
@@ -133,6 +138,9 @@ class FaultyPlatform : public Platform {
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<InputFile> openAppended(const std::string& path) override;
+  std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
+                                 LockError* why) override;
 
   // True when the call should fail (errno is then set); runs the action of a fault that has one.
   bool strikes(Call call, const std::string& path);

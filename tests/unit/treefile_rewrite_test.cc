@@ -54,7 +54,7 @@ TEST_F(Rewrite, LeavesTheRestInNormalForm) {
   put("c:/a\r\n\n/b//c/\nc:/work/s\rub\nc:/work/sub/x\n./d/.\n\n");
   EXPECT_EQ(clean("c:/work/sub"), "");
   EXPECT_EQ(readWholeFile(file_), "c:/a\n/b/c\n./d\n");
-  EXPECT_EQ(entries(), 1u);
+  EXPECT_EQ(entries(), 2u);  // the file and its lock file
 }
 
 TEST_F(Rewrite, MissingFileIsCreatedEmpty) {
@@ -87,7 +87,7 @@ TEST_F(Rewrite, FailedRewriteLeavesTheFileAsItWas) {
     ScopedPlatform scoped(failing);
     EXPECT_EQ(clean("/gone"), message);
     EXPECT_EQ(readWholeFile(file_), before);
-    EXPECT_EQ(entries(), 1u);  // no temporary file left behind
+    EXPECT_EQ(entries(), 2u);  // the file and its lock file: no temporary file left behind
   }
   // A tree file that exists but cannot be read.
   FaultyPlatform unreadable;
