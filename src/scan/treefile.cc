@@ -220,9 +220,10 @@ bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
   auto file = lock ? openDataFile(treeFileName) : nullptr;
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index. So is one that could not be locked, or could not be read to its end.
-  bool ok = lock && (file || sys().stat(treeFileName) == PathKind::Missing);
-  auto out = ok ? replaceDataFile(treeFileName) : nullptr;
-  ok = out != nullptr;
+  auto out = lock && (file || sys().stat(treeFileName) == PathKind::Missing)
+                 ? replaceDataFile(treeFileName)
+                 : nullptr;
+  bool ok = out != nullptr;
   if (ok && file) {
     const StaleLines stale(path);
     ok = StaleLineFilter(stale, *out).copy(*file);
