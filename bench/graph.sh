@@ -15,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 src=$(cd "$here/.." && pwd)
 source "$src/scripts/lib.sh"
+source "$here/lib.sh"
 need_packages hyperfine time python3
 
 size=${SIZE:-500000}
@@ -31,22 +32,8 @@ fi
 unset KELGOFILE
 mkdir -p "$trees" "$out"
 
-home=$trees/graph-home-$size
-mkdir -p "$home"
-if [ -n "${INDEX:-}" ]; then
-  cp "$INDEX" "$home/treedata.kel"
-else
-  root=$trees/graph-tree-$size
-  [ -d "$root" ] || python3 "$here/gen_tree.py" "$root" "$size"
-  [ -s "$home/treedata.kel" ] || KELHOME=$home "$kel" -S "$root" >/dev/null
-fi
-cleanup() {
-  [ "${KEEP:-0}" = 1 ] && return
-  rm -rf "$home" "$trees/graph-tree-$size" "$out/graph-dump.txt" "$out/graph-sorted.txt"
-  rmdir "$trees" 2>/dev/null || true
-}
-trap cleanup EXIT
-index=$home/treedata.kel
+graph_index "$kel"
+trap 'graph_cleanup "$out/graph-dump.txt" "$out/graph-sorted.txt"' EXIT
 
 hyperfine --warmup 3 --runs 10 --export-markdown "$out/graph-$size.md" \
   --export-json "$out/graph-$size.json" \

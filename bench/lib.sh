@@ -1,5 +1,5 @@
-# Shared by the search and completion benchmarks: sourced after src, build, out and name are
-# set.
+# Shared by the benchmarks. build_tools and use_index (search and completion) want src, build,
+# out and name set; graph_index (tree dump and browser) wants here, trees and size.
 
 # Builds kel and the index generator in Release in $build.
 build_tools() {
@@ -21,4 +21,27 @@ use_index() {  # lines
 # Median milliseconds of the first and second command of a hyperfine CSV, and their ratio.
 ms_and_ratio() {  # csv
   awk -F, 'NR == 2 {k = $4} NR == 3 {printf "%.1f %.1f %.2f\n", k * 1000, $4 * 1000, k / $4}' "$1"
+}
+
+# Makes (once, kept in $trees) a generated tree of $size directories and its index, scanned by
+# KEL, or takes INDEX=FILE as the index; sets $home (a KELHOME that holds it as treedata.kel) and
+# $index.
+graph_index() {  # kel
+  home=$trees/graph-home-$size
+  mkdir -p "$home"
+  if [ -n "${INDEX:-}" ]; then
+    cp "$INDEX" "$home/treedata.kel"
+  else
+    local root=$trees/graph-tree-$size
+    [ -d "$root" ] || python3 "$here/gen_tree.py" "$root" "$size"
+    [ -s "$home/treedata.kel" ] || KELHOME=$home "$1" -S "$root" >/dev/null
+  fi
+  index=$home/treedata.kel
+}
+
+# Removes what graph_index made, and the files named, unless KEEP=1.
+graph_cleanup() {  # file...
+  [ "${KEEP:-0}" = 1 ] && return
+  rm -rf "$home" "$trees/graph-tree-$size" "$@"
+  rmdir "$trees" 2>/dev/null || true
 }

@@ -317,14 +317,7 @@ int chooseFullScreen(nameset* list, KelStack* stack, bool perfect, bool useNumbe
   }
 
   ChooserState s = startChooser(list, stack, perfect, useNumbers, size, terminal->unicode());
-  drawChooser(s, *terminal);
-  terminal->show();
-  while (!s.done) {
-    const int key = terminal->readKey();
-    chooserKey(s, key, terminal->size());
-    drawChooser(s, *terminal);
-    terminal->show();
-  }
+  runScreen(*terminal, s, chooserKey, drawChooser);
   terminal.reset();
   std::fputc('\n', stdout);
 

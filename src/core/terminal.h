@@ -76,6 +76,20 @@ class Terminal {
   virtual int readKey() = 0;
 };
 
+// The run loop of a screen: draws the state, then hands each key to the key function and draws
+// again, until the state is `done`.
+template <class State, class KeyFunction, class DrawFunction>
+void runScreen(Terminal& t, State& s, KeyFunction key, DrawFunction draw) {
+  draw(s, t);
+  t.show();
+  while (!s.done) {
+    const int k = t.readKey();
+    key(s, k, t.size());
+    draw(s, t);
+    t.show();
+  }
+}
+
 // Opens a terminal, or returns null and says why in `whyNot` (words to follow "Kel: ").
 using TerminalOpener = std::function<std::unique_ptr<Terminal>(std::string& whyNot)>;
 

@@ -17,6 +17,7 @@
 #include "core/showpath.h"
 #include "core/text.h"
 #include "driver/texts.h"
+#include "graph/browser.h"
 #include "graph/tree.h"
 #include "graph/treeline.h"
 #include "match/aliases.h"
@@ -304,7 +305,8 @@ void searchAll(Run& r) {
 
 // One tree of every tree-data file of the run, laid out by the builder: the main file unless -f or
 // -n replaced it, the extra file, then the -f/+f and the -n/+n files, their lines as they stand.
-dirnode* wholeTree(const Run& r, dirtree& tree) {
+// For browsing, its nodes lie in display order, for the walks that keys make.
+dirnode* wholeTree(const Run& r, dirtree& tree, bool forBrowsing) {
   TreeBuilder builder(tree);
   auto add = [&builder](std::string& line) { builder.add(line); };
   if (r.useDefaultTree) forEachPathLine(r.treeFile, add);
@@ -312,12 +314,12 @@ dirnode* wholeTree(const Run& r, dirtree& tree) {
   for (const nameset* files : {r.extraTreeFiles.get(), r.relativeTreeFiles.get()})
     for (const auto& file : files->array)
       if (file) forEachPathLine(*file, add);
-  return builder.finish();
+  return builder.finish(forBrowsing);
 }
 
 void dumpWholeTree(Run& r) {
   dirtree tree;
-  if (dumpTree(wholeTree(r, tree), stdout)) return;
+  if (dumpTree(wholeTree(r, tree, false), stdout)) return;
   std::fprintf(stderr, "Kel: error writing standard output: %s\n", std::strerror(errno));
   r.jobFailed = true;
 }
@@ -548,9 +550,23 @@ int nextAfterCurrent(const Run& r, nameset* list) {
   return k + 2;
 }
 
+// The matches as a tree in the browser: the path chosen becomes the target.
+void browseMatches(Run& r, nameset* list) {
+  dirtree tree;
+  dirnode* root = newTreeRoot(tree);
+  fillTreeFromNameset(list, root, tree);
+  layoutTree(root);
+  auto chosen = browseTree(root, r.useHome, r.ignoreCase);
+  if (!chosen) {
+    r.abortChoice = true;
+    return;
+  }
+  r.targetDir = std::move(*chosen);
+}
+
 // Sets abortChoice when nothing was chosen.
 void choose(Run& r, nameset* list, bool perfect) {
-  // The tree browser is not part of this build: with -g the choice falls to the next rule.
+  if (r.graphics != 0) return browseMatches(r, list);
   int result =
       r.justGo ? nextAfterCurrent(r, list) : chooseMatch(list, perfect, r.useNumbers, r.useStdout);
   if (result < 1 || result > list->size) {
@@ -611,10 +627,15 @@ void finalPhase(Run& r) {
       dumpWholeTree(r);
       return;
     }
-    // The tree browser is not part of this build: "-g" with no name chooses nothing.
-    if (r.graphics != 0) {
-      if (r.graphics == 1) r.enterFailed = true;
-      return;
+    if (r.graphics == 1) {
+      // The browser's choice is entered as the one perfect match.
+      dirtree tree;
+      auto chosen = browseTree(wholeTree(r, tree, true), r.useHome, r.ignoreCase);
+      if (!chosen) {
+        r.enterFailed = true;
+        return;
+      }
+      addToNamesetArray(*chosen, r.perfectList.get());
     }
   } else {
     searchAll(r);

@@ -15,13 +15,13 @@ void syncSize(dirnode* node) { node->size = static_cast<int32_t>(node->subdirs.s
 }  // namespace
 
 dirnode* dirtree::newNode() {
-  void* place = arena_.allocate(sizeof(dirnode), alignof(dirnode));
-  return new (place) dirnode(&arena_);
+  void* place = arena_->allocate(sizeof(dirnode), alignof(dirnode));
+  return new (place) dirnode(arena_.get());
 }
 
 std::string_view dirtree::keep(std::string_view name) {
   if (name.data() == nullptr) return {};
-  char* place = static_cast<char*>(arena_.allocate(name.size() + 1, 1));
+  char* place = static_cast<char*>(arena_->allocate(name.size() + 1, 1));
   std::memcpy(place, name.data(), name.size());
   place[name.size()] = '\0';
   return {place, name.size()};

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <memory_resource>
 #include <string>
 #include <string_view>
@@ -50,10 +51,14 @@ class dirtree {
   dirnode* newNode();
   // A copy of `name` that lives as long as the tree.
   std::string_view keep(std::string_view name);
-  std::pmr::memory_resource* memory() { return &arena_; }
+  std::pmr::memory_resource* memory() { return arena_.get(); }
+  // Trades every node, name and child array with `other`.
+  void swap(dirtree& other) noexcept { arena_.swap(other.arena_); }
 
  private:
-  std::pmr::monotonic_buffer_resource arena_{size_t{1} << 16};
+  // On the heap, so that the child arrays, which name it, keep it across a swap.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> arena_ =
+      std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{1} << 16);
 };
 
 // The name; empty for a null node or an unset name.

@@ -55,17 +55,23 @@ dirnode* stepForward(dirnode* node, int& depth) {
   return node;
 }
 
+// The node before one that starts a row (one with an elder sibling) ends the row above: the last
+// node in display order of the elder sibling's subtree. So it is found by going down, not by
+// looking the row up from the view root.
 dirnode* stepBackward(dirnode* node, int& depth) {
-  if (node->parent != nullptr && node->parent->y == node->y) {
+  if (node->up != nullptr) {
+    dirnode* m = node->up;
+    while (dirnodeIsExpanded(m)) {
+      m = m->subdirs.back();
+      ++depth;
+    }
+    return m;
+  }
+  if (node->parent != nullptr) {
     --depth;
     return node->parent;
   }
-  int found = 0;
-  dirnode* m = nodeAtRowWithDepth(node, node->y - 1, found);
-  if (m == nullptr) return node;
-  m = lastOnRowWithDepth(m, found);
-  depth = found;
-  return m;
+  return node;
 }
 
 // The search rounds: past the last node comes the view root, before the view root the last node.
@@ -87,35 +93,6 @@ dirnode* previousWithWrap(dirnode* node, int& laps) {
   return stepBackward(node, depth);
 }
 
-// A search text made into the two patterns of matchesSearch.
-class SearchPattern {
- public:
-  SearchPattern(std::string_view text, bool exact) {
-    try {
-      whole_.reserve(text.size() + 2);
-      whole_.push_back('*');
-      whole_.append(text);
-      if (!exact) whole_.push_back('*');
-      const size_t slash = whole_.rfind('/');
-      last_ = slash != std::string::npos ? whole_.substr(slash + 1) : whole_.substr(1);
-    } catch (const std::bad_alloc&) {
-      reportAllocError("matchesSearch()");
-    }
-  }
-  // The name is tried first: it is cheap, and most nodes fail there.
-  bool fits(const dirnode* node, bool ignoreCase) const {
-    if (!dirnodeHasName(node)) return false;
-    name_.assign(node->name);
-    return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
-           wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
-  }
-
- private:
-  std::string whole_;
-  std::string last_;
-  mutable std::string name_;  // the name being tried, with its terminator
-};
-
 dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCase, bool forward) {
   if (start == nullptr) return nullptr;
   dirnode* a = start;
@@ -127,20 +104,9 @@ dirnode* searchRound(const SearchPattern& pattern, dirnode* start, bool ignoreCa
   return start;
 }
 
-// The name with every wildcard character escaped, so that it fits only itself.
-std::string literalPattern(std::string_view name) {
-  std::string pattern;
-  for (char c : name) {
-    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
-    pattern += c;
-  }
-  return pattern;
-}
-
 dirnode* sameName(dirnode* start, bool ignoreCase, bool forward) {
   if (start == nullptr) return nullptr;
-  return searchRound(SearchPattern(literalPattern(nameOf(start)), true), start, ignoreCase,
-                     forward);
+  return searchRound(sameNamePattern(start), start, ignoreCase, forward);
 }
 
 // The last row of the view, when nothing has changed since it was laid out.
@@ -173,6 +139,95 @@ dirnode* moveToSameDepth(dirnode* cursor, bool forward) {
 }
 
 }  // namespace
+
+SearchPattern::SearchPattern(std::string_view searchText, bool exact) {
+  try {
+    whole_.reserve(searchText.size() + 2);
+    whole_.push_back('*');
+    whole_.append(searchText);
+    if (!exact) whole_.push_back('*');
+    const size_t slash = whole_.rfind('/');
+    last_ = slash != std::string::npos ? whole_.substr(slash + 1) : whole_.substr(1);
+  } catch (const std::bad_alloc&) {
+    reportAllocError("matchesSearch()");
+  }
+  // A name pattern that begins with a plain character fits only names that begin with it.
+  const char c = last_.empty() ? '\0' : last_[0];
+  if (c == '\\' && last_.size() > 1) {
+    first_ = static_cast<unsigned char>(last_[1]);
+  } else if (c != '\0' && c != '*' && c != '?' && c != '[' && c != '\\') {
+    first_ = static_cast<unsigned char>(c);
+  }
+  // A name pattern without wildcards fits only names of as many bytes as it stands for.
+  length_ = 0;
+  for (size_t i = 0; i < last_.size() && length_ >= 0; ++i) {
+    if (last_[i] == '*' || last_[i] == '?' || last_[i] == '[') {
+      length_ = -1;
+    } else if (last_[i] != '\\') {
+      ++length_;
+    } else if (i + 1 < last_.size()) {
+      ++length_;
+      ++i;
+    } else {
+      length_ = -1;  // a lone "\\" at the end: left to the matcher
+    }
+  }
+  // A text without "/" and without wildcards fits a name that equals it (or begins with it, unless
+  // exact), whose path then fits as well: it ends with the name.
+  if (searchText.find('/') != std::string_view::npos) return;
+  std::string literal;
+  for (size_t i = 0; i < searchText.size(); ++i) {
+    const char t = searchText[i];
+    if (t == '*' || t == '?' || t == '[') return;
+    if (t == '\\' && ++i == searchText.size()) return;
+    literal.push_back(searchText[i]);
+  }
+  literal_ = std::move(literal);
+  compare_ = true;
+  prefix_ = !exact;
+  wholeName_ = exact;
+  key_ = foldedNameKey(literal_);
+}
+
+bool SearchPattern::mayFit(unsigned char first, size_t length, bool ignoreCase) const {
+  if (length_ >= 0 && length != static_cast<size_t>(length_)) return false;
+  if (first_ < 0) return true;
+  return ignoreCase ? foldByte(first) == foldByte(static_cast<unsigned char>(first_))
+                    : first == first_;
+}
+
+// The name is tried first: it is cheap, and most nodes fail there; most of them already at the
+// first byte.
+bool SearchPattern::fits(const dirnode* node, bool ignoreCase) const {
+  if (!dirnodeHasName(node)) return false;
+  // The name as the matcher reads it: up to a NUL byte.
+  const std::string_view name = node->name.substr(0, node->name.find('\0'));
+  if (!mayFit(name.empty() ? 0 : static_cast<unsigned char>(name[0]), name.size(), ignoreCase))
+    return false;
+  // The view root's path is "/" whatever its name: that case goes to the matcher.
+  if (compare_ && node->parent != nullptr) {
+    if (prefix_ ? name.size() < literal_.size() : name.size() != literal_.size()) return false;
+    for (size_t i = 0; i < literal_.size(); ++i) {
+      const auto a = static_cast<unsigned char>(name[i]);
+      const auto b = static_cast<unsigned char>(literal_[i]);
+      if (ignoreCase ? foldByte(a) != foldByte(b) : a != b) return false;
+    }
+    return true;
+  }
+  name_.assign(name);
+  return wildMatch(name_.c_str(), last_.c_str(), ignoreCase) &&
+         wildMatch(dirnodePath(node).c_str(), whole_.c_str(), ignoreCase);
+}
+
+SearchPattern sameNamePattern(const dirnode* node) {
+  std::string pattern;
+  // Every wildcard character of the name escaped, so that it fits only itself.
+  for (char c : nameOf(node)) {
+    if (c == '*' || c == '?' || c == '[' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return SearchPattern(pattern, true);
+}
 
 dirnode* nodeAtRow(dirnode* node, int row) {
   int depth = 0;
@@ -304,24 +359,25 @@ int foldCurrentLevel(dirnode* cursor) {
   return foldChildren(cursor->parent);
 }
 
+// A pre-order walk of the whole subtree, hidden parts included, along the links.
 void setFoldRecursive(dirnode* node, int fold) {
   if (node == nullptr) return;
-  try {
-    std::vector<dirnode*> work{node};
-    while (!work.empty()) {
-      dirnode* n = work.back();
-      work.pop_back();
-      if (n->size == 0) continue;
+  for (dirnode* n = node;;) {
+    if (n->size > 0) {
       n->fold = fold;
-      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+      n = n->subdirs.front();
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("setFoldRecursive()");
+    while (n != node && n->down == nullptr) n = n->parent;
+    if (n == node) return;
+    n = n->down;
   }
 }
 
 int foldSubtree(dirnode* t, int fold) {
   if (t == nullptr) return 0;
+  // Unfolding the whole view: one walk unfolds and lays out.
+  if (fold == 0 && t->parent == nullptr) return unfoldAndLayout(t);
   for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
   t->fold = 0;
   return relayoutView(t);

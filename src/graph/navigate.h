@@ -8,8 +8,11 @@
 // again and return its new last row (`lastRow`, which the page moves take as their bound).
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "graph/dirnode.h"
 
 namespace kel {
@@ -50,6 +53,45 @@ dirnode* halfPageUp(dirnode* cursor, int height);
 // holds no "/"), and the node's path in the view (dirnodePath) must fit the whole of it. Texts of
 // any length are taken.
 bool matchesSearch(std::string_view pattern, const dirnode* node, bool exact, bool ignoreCase);
+// Four bytes of a name (its last two, its middle one and its second), letters folded, in one
+// word: names that differ in it differ however case is taken. Quick to take, and between names of
+// one length and one first byte it still tells most apart.
+inline uint32_t foldedNameKey(std::string_view name) {
+  if (name.empty()) return 0;
+  const size_t n = name.size();
+  auto at = [&name](size_t i) {
+    return static_cast<uint32_t>(foldByte(static_cast<unsigned char>(name[i])));
+  };
+  return at(n - 1) | at(n > 1 ? n - 2 : 0) << 8 | at(n / 2) << 16 | at(n > 1 ? 1 : 0) << 24;
+}
+
+// A search text made ready to be tried on many nodes, as matchesSearch tries it.
+class SearchPattern {
+ public:
+  SearchPattern(std::string_view searchText, bool exact);
+  bool fits(const dirnode* node, bool ignoreCase) const;
+  // False when no name that begins with the byte `first` and is `length` bytes long can fit.
+  bool mayFit(unsigned char first, size_t length, bool ignoreCase) const;
+  // False when no name whose foldedNameKey is `key` can fit.
+  bool mayFitKey(uint32_t key) const { return !wholeName_ || key == key_; }
+
+ private:
+  std::string whole_;  // for the path
+  std::string last_;   // for the name
+  int first_ = -1;     // the byte every fitting name begins with, or -1
+  long length_ = -1;   // the length of every fitting name, or -1
+  // When fitting is a comparison of the name with literal_: as a whole, or prefix_ its start.
+  bool compare_ = false;
+  bool prefix_ = false;
+  std::string literal_;
+  bool wholeName_ = false;    // the name must equal literal_: names of another key fail
+  uint32_t key_ = 0;          // foldedNameKey of literal_
+  mutable std::string name_;  // the name being tried, with its terminator
+};
+// The pattern of the same-name jumps: the node's name, its wildcard characters standing for
+// themselves, matched exactly.
+SearchPattern sameNamePattern(const dirnode* node);
+
 // The next (previous) node in display order that fits the text, going round from the last node to
 // the view root (from the view root to the last node); the start is tried last, so with no fit
 // anywhere the cursor stays.

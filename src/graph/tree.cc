@@ -216,15 +216,18 @@ void TreeBuilder::add(std::string_view path) {
 // Every child list is put in the order in which fillTreeFromNameset would have met the children:
 // the order of the smallest path through each. The same walk, in display order, lays the tree out
 // as layoutTree does.
-dirnode* TreeBuilder::finish() {
+dirnode* TreeBuilder::finish(bool inDisplayOrder) {
   struct Visit {
     dirnode* node;
     unsigned char first;  // the first byte of the node's top component
     bool eldest;          // the first child of its parent
+    dirnode* parentCopy;  // with inDisplayOrder: where the node's copy goes
   };
   root_->x = 0;  // the filter has served
+  dirtree copies;
+  dirnode* rootCopy = nullptr;
   try {
-    std::vector<Visit> work{{root_, 0, true}};
+    std::vector<Visit> work{{root_, 0, true, nullptr}};
     std::vector<OrderKey> keys;
     int32_t row = 0;
     while (!work.empty()) {
@@ -236,6 +239,24 @@ dirnode* TreeBuilder::finish() {
         node->x = parent->x + shownWidth(parent->name) + 5;
         node->y = visit.eldest ? parent->y : row + 1;
         row = node->y;
+      }
+      dirnode* copy = nullptr;
+      if (inDisplayOrder) {
+        copy = copies.newNode();
+        copy->name = node == root_ ? node->name : copies.keep(node->name);
+        copy->x = node->x;
+        copy->y = node->y;
+        copy->fold = node->fold;
+        copy->parent = visit.parentCopy;
+        if (dirnode* parent = visit.parentCopy) {
+          dirnode* elder = parent->subdirs.empty() ? nullptr : parent->subdirs.back();
+          copy->up = elder;
+          if (elder != nullptr) elder->down = copy;
+          addToDirnode(copy, parent);
+        } else {
+          rootCopy = copy;
+        }
+        copy->subdirs.reserve(node->subdirs.size());
       }
       if (node->size == 0) continue;
       const bool top = node == root_;
@@ -256,40 +277,60 @@ dirnode* TreeBuilder::finish() {
       for (auto it = node->subdirs.rbegin(); it != node->subdirs.rend(); ++it) {
         dirnode* child = *it;
         work.push_back({child, top ? static_cast<unsigned char>(child->name[0]) : visit.first,
-                        child == node->subdirs.front()});
+                        child == node->subdirs.front(), copy});
       }
     }
   } catch (const std::bad_alloc&) {
     reportAllocError("addToDirnode()");
   }
   last_.clear();
+  if (inDisplayOrder) {
+    // The first nodes go with `copies`.
+    index_ = ChildIndex();
+    tree_.swap(copies);
+    root_ = rootCopy;
+  }
   return root_;
 }
 
-void layoutTree(dirnode* node) {
-  if (!dirnodeIsExpanded(node)) return;
-  try {
-    // A pre-order walk: when a child is reached, `row` holds the last row used so far, which is
-    // the last row of its elder sibling's subtree.
-    int32_t row = node->y;
-    std::vector<std::pair<dirnode*, size_t>> work{{node, 0}};
-    while (!work.empty()) {
-      auto& [parent, next] = work.back();
-      if (next == parent->subdirs.size()) {
-        work.pop_back();
-        continue;
-      }
-      const dirnode* p = parent;
-      dirnode* child = p->subdirs[next++];
-      child->x = p->x + shownWidth(p->name) + 5;
-      child->y = next == 1 ? p->y : row + 1;
-      row = child->y;
-      if (dirnodeIsExpanded(child)) work.emplace_back(child, 0);
+namespace {
+
+// A pre-order walk along the links, without a stack: first children down, then the next sibling,
+// climbing back up where a subtree ends. When a node is reached, `row` holds the last row used so
+// far, which is the last row of its elder sibling's subtree. Siblings share their column, so a
+// name's width is taken once, for its first child. With `unfold`, every node met is unfolded on
+// the way. Returns the last row used.
+int32_t layOut(dirnode* node, bool unfold) {
+  if (unfold && node->size > 0) node->fold = 0;
+  if (!dirnodeIsExpanded(node)) return node->y;
+  int32_t row = node->y;
+  dirnode* n = node;
+  for (;;) {
+    if (unfold && n->size > 0) n->fold = 0;
+    if (dirnodeIsExpanded(n)) {
+      dirnode* child = n->subdirs.front();
+      child->x = n->x + shownWidth(n->name) + 5;
+      child->y = n->y;
+      n = child;
+      continue;
     }
-  } catch (const std::bad_alloc&) {
-    reportAllocError("layoutTree()");
+    row = n->y;
+    while (n != node && n->down == nullptr) n = n->parent;
+    if (n == node) return row;
+    dirnode* next = n->down;
+    next->x = n->x;
+    next->y = row + 1;
+    n = next;
   }
 }
+
+}  // namespace
+
+void layoutTree(dirnode* node) {
+  if (node != nullptr) layOut(node, false);
+}
+
+int unfoldAndLayout(dirnode* node) { return node != nullptr ? layOut(node, true) : 0; }
 
 dirnode* findPathInTree(std::string_view path, dirnode* tree) {
   dirnode* node = dirnodeRoot(tree);

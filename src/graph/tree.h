@@ -56,7 +56,12 @@ class TreeBuilder {
   void add(std::string_view path);
   // Puts every child list in order, links the siblings, lays the tree out (as layoutTree does) and
   // returns the root. The builder is spent afterwards.
-  dirnode* finish();
+  //
+  // With inDisplayOrder, every node is made anew in the order of display, each name and child
+  // array beside its node, and the first nodes go: walks through the tree then read memory from
+  // start to end, which is several times quicker on large trees. It costs the time of one more
+  // copy, and for a moment memory for two trees.
+  dirnode* finish(bool inDisplayOrder = false);
 
  private:
   dirtree& tree_;
@@ -70,6 +75,9 @@ class TreeBuilder {
 // Lays out the visible nodes below `node` from the node's own `x` and `y` (the node itself does
 // not move). Run it again on the view's root after any change of a fold flag or of the root.
 void layoutTree(dirnode* node);
+// Unfolds the node and every node below it, hidden ones too, and lays them out, in one walk;
+// returns the last row. The same as unfolding them all and then layoutTree.
+int unfoldAndLayout(dirnode* node);
 
 // Follows the path's components from the root of the view that holds `tree`, through nodes that
 // show their children, as far as they match (byte for byte, the first match in each child list):

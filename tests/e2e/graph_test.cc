@@ -1,9 +1,10 @@
-// "kel -gd": every tree-data file of the run printed as one tree.
+// "kel -gd": every tree-data file of the run printed as one tree; "kel -g" without a terminal.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "world.h"
 
@@ -70,6 +71,26 @@ TEST_F(Dump, FailedWriteIsReported) {
   const int status = std::system(command.c_str());
   EXPECT_EQ(readFile(err), "Kel: error writing standard output: No space left on device\n");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+}
+
+// The browser needs the terminal: without one it says so and enters nothing. A single match needs
+// no choice, and so no screen.
+TEST_F(Dump, BrowserWithoutATerminal) {
+  mkdirs({"a/src", "b/src"});
+  writeFile(treeFile(), at("a/src") + "\n" + at("b/src") + "\n");
+  for (const auto& args : {std::vector<std::string>{"-g"}, {"-g", "src"}, {"-gd", "src"}}) {
+    SCOPED_TRACE(args.back());
+    const Result r = kel(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kNoScreen);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(wentTo(), "");
+  }
+  writeFile(treeFile(), at("b/src") + "\n");
+  const Result single = kel({"-g", "src"});
+  EXPECT_EQ(single.out, "-> " + at("b/src") + "\n");
+  EXPECT_EQ(single.status, 0);
+  EXPECT_EQ(wentTo(), at("b/src"));
 }
 
 }  // namespace

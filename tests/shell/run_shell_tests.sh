@@ -143,7 +143,8 @@ interrupt() {  # shell
   tm kill-server 2>/dev/null
 }
 
-# A choice on the full screen reaches the shell; Ctrl-C there leaves it where it was.
+# A choice on the full screen, or in the tree browser, reaches the shell; Ctrl-C or an abort there
+# leaves it where it was.
 full_screen() {  # shell
   local sh=$1
   start_shell "$sh"
@@ -156,6 +157,16 @@ full_screen() {  # shell
   tm send-keys C-c
   check "$sh: Ctrl-C on the full screen stays" "$world/tree" "$(shell_pwd "$sh")"
   check "$sh: Ctrl-C on the full screen leaves no temporary file" "" "$(leftovers)"
+  # The matches as a tree, from the tree's node: right to the first, down to the second.
+  tm send-keys "cd '$world/tree'; clear; kel -g '*quote'" Enter
+  wait_for 'search forward'
+  tm send-keys l j Enter
+  check "$sh: tree browser choice" "$world/tree/single'quote" "$(shell_pwd "$sh")"
+  tm send-keys "cd '$world/tree'; clear; kel -g" Enter
+  wait_for 'search forward'
+  tm send-keys q
+  check "$sh: tree browser abort stays" "$world/tree" "$(shell_pwd "$sh")"
+  check "$sh: the tree browser leaves no temporary file" "" "$(leftovers)"
   tm kill-server 2>/dev/null
 }
 

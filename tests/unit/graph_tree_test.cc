@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -10,6 +11,7 @@
 
 #include "core/paths.h"
 #include "graph_util.h"
+#include "match/wildcard.h"
 
 namespace kel {
 namespace {
@@ -207,7 +209,8 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
     dirtree memory;
     TreeBuilder builder(memory);
     for (const auto& p : paths) builder.add(p);
-    dirnode* built = builder.finish();
+    const bool inDisplayOrder = round % 2 == 1;
+    dirnode* built = builder.finish(inDisplayOrder);
     ASSERT_EQ(rowsOf(built), rowsOf(sorted.root)) << "round " << round;
     auto places = [](dirnode* root) {
       std::vector<std::tuple<std::string, int, int>> out;
@@ -218,6 +221,136 @@ TEST(TreeBuilding, BuilderMakesTheSameTreeAsSortedFilling) {
       return out;
     };
     ASSERT_EQ(places(built), places(sorted.root)) << "round " << round;
+    if (!inDisplayOrder) continue;
+    // Made anew, in display order (a small tree fits in the arena's first block): the links
+    // agree with the child arrays.
+    const dirnode* last = nullptr;
+    for (dirnode* n = built;; n = nextVisible(n)) {
+      EXPECT_TRUE(std::less<const dirnode*>()(last, n));
+      last = n;
+      for (int i = 0; i < n->size; ++i) {
+        dirnode* c = n->subdirs[static_cast<size_t>(i)];
+        EXPECT_EQ(c->parent, n);
+        EXPECT_EQ(c->up, i > 0 ? n->subdirs[static_cast<size_t>(i - 1)] : nullptr);
+        EXPECT_EQ(c->down, i + 1 < n->size ? n->subdirs[static_cast<size_t>(i + 1)] : nullptr);
+      }
+      if (nextVisible(n) == n) break;
+    }
+  }
+}
+
+// The layout as a recursion over the child arrays with one row counter, the plain form of what
+// layoutTree computes.
+void referenceLayout(dirnode* n, int& row) {
+  if (!dirnodeIsExpanded(n)) return;
+  const int w = shownWidth(n->name);
+  row = n->y;
+  for (dirnode* c : n->subdirs) {
+    c->x = w + n->x + 5;
+    c->y = row;
+    referenceLayout(c, row);
+    ++row;
+  }
+  --row;
+}
+
+// The walks that take shortcuts (layout along the links, the previous node found from the elder
+// sibling, names ruled out by their first byte) give what the plain definitions give, on random
+// trees with random folds, whole and zoomed.
+TEST(TreeShortcuts, AgreeWithThePlainDefinitions) {
+  const char* patterns[] = {"a",  "A",   "a-", "b",    "\\a", "\\*", "[ab]", "?",
+                            "*b", "a/",  "/a", "a/b",  ".",   "c:/", "-",    "",
+                            "\\", "A B", "ab", "a\\-", "a-b", "aB"};
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    SmallTree t(randomStoredPaths(rng, 1 + static_cast<int>(rng() % 40)));
+    std::vector<dirnode*> all;
+    for (std::vector<dirnode*> work{t.root}; !work.empty();) {
+      dirnode* n = work.back();
+      work.pop_back();
+      all.push_back(n);
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+    }
+    for (dirnode* n : all)
+      if (rng() % 5 == 0) n->fold = 1;
+    dirnode* view = t.root;
+    if (round % 3 == 0 && all.size() > 1) {
+      view = all[1 + rng() % (all.size() - 1)];
+      view->parent = view->up = view->down = nullptr;
+      view->x = view->y = 0;
+    }
+    layoutTree(view);
+    std::vector<std::pair<int, int>> fast;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      fast.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    int row = 0;
+    referenceLayout(view, row);
+    std::vector<std::pair<int, int>> plain;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      plain.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    ASSERT_EQ(fast, plain);
+
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      dirnode* expected = n;
+      if (n->parent != nullptr && n->parent->y == n->y) {
+        expected = n->parent;
+      } else if (dirnode* m = nodeAtRow(n, n->y - 1)) {
+        expected = lastOnRow(m);
+      }
+      ASSERT_EQ(prevVisible(n), expected) << dirnodePath(n);
+      for (const char* text : patterns) {
+        for (int variant = 0; variant < 4; ++variant) {
+          const bool ignoreCase = variant % 2 == 1;
+          const bool exact = variant >= 2;
+          std::string whole = std::string("*") + text + (exact ? "" : "*");
+          const size_t slash = whole.rfind('/');
+          const std::string last =
+              slash != std::string::npos ? whole.substr(slash + 1) : whole.substr(1);
+          const std::string name(nameOf(n));
+          const bool fits = wildMatch(name.c_str(), last.c_str(), ignoreCase) &&
+                            wildMatch(dirnodePath(n).c_str(), whole.c_str(), ignoreCase);
+          ASSERT_EQ(matchesSearch(text, n, exact, ignoreCase), fits)
+              << text << " " << name << " " << variant;
+        }
+      }
+      if (nextVisible(n) == n) break;
+    }
+
+    // Unfolding the whole view in one walk: no node with children folded, laid out as after a
+    // plain unfold.
+    const int lastRow = unfoldAll(view);
+    std::vector<std::pair<int, int>> unfolded;
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      EXPECT_TRUE(n->size == 0 || n->fold == 0);  // a leaf keeps its flag
+      unfolded.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    EXPECT_EQ(lastRow, unfolded.back().second);
+    row = 0;
+    referenceLayout(view, row);
+    plain.clear();
+    for (dirnode* n = view;; n = nextVisible(n)) {
+      plain.emplace_back(n->x, n->y);
+      if (nextVisible(n) == n) break;
+    }
+    ASSERT_EQ(unfolded, plain);
+
+    // Folding every level below the view root reaches the hidden nodes too.
+    const int fold = static_cast<int>(rng() % 2);
+    for (dirnode* c : view->subdirs) setFoldRecursive(c, fold);
+    for (std::vector<dirnode*> work(view->subdirs.begin(), view->subdirs.end()); !work.empty();) {
+      dirnode* n = work.back();
+      work.pop_back();
+      if (n->size > 0) {
+        ASSERT_EQ(n->fold, fold) << dirnodePath(n);
+      }
+      work.insert(work.end(), n->subdirs.begin(), n->subdirs.end());
+    }
   }
 }
 
