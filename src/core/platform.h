@@ -188,7 +188,8 @@ class Platform {
   //
   // Opens a regular file for reading.
   virtual std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) = 0;
-  // Opens for appending, creating a missing file.
+  // Opens for appending, creating a missing file. What is written to a regular file begins a
+  // line of its own: a line feed goes first when the file's last byte is none.
   virtual std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) = 0;
   // Opens a replacement: a temporary file beside `path` (beside a symbolic link's target when
   // `path` is one) that commit() renames over it. A successful commit also removes the

@@ -126,8 +126,10 @@ class InPlaceFile : public BufferedOutput {
   bool commit() override { return finish(); }
 };
 
-// Appends whole lines only: when a piece cannot be written whole (a full disk), the file is cut
-// back to where that piece began.
+// Appends whole lines only. What is written begins a line of its own: a file whose last line
+// lacks its line feed (as an editor may leave it) gets one first, so that no line is joined to
+// it. When a piece cannot be written whole (a full disk), the file is cut back to where that
+// piece began.
 class AppendFile : public BufferedOutput {
  public:
   using BufferedOutput::BufferedOutput;
@@ -138,6 +140,11 @@ class AppendFile : public BufferedOutput {
     if (failed_ || buffer_.empty()) return;
     struct stat st;
     bool sizeKnown = ::fstat(fd_.get(), &st) == 0;
+    char last = '\n';
+    // A file that cannot be read (opened for writing only) is taken to end its last line.
+    if (sizeKnown && st.st_size > 0 && ::pread(fd_.get(), &last, 1, st.st_size - 1) == 1 &&
+        last != '\n')
+      buffer_.insert(buffer_.begin(), '\n');
     // The failure stands whether or not the file could be cut back.
     if (!flush() && sizeKnown && ::ftruncate(fd_.get(), st.st_size) != 0) return;
   }
@@ -391,9 +398,15 @@ std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path, R
     auto target = writeTarget(path, why);
     if (!target) return nullptr;
     if (target->exists && !S_ISREG(target->st.st_mode)) return openInPlace(*target, 0, why);
-    const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
-    Fd fd(target->exists ? ::open(target->path.c_str(), flags | O_NONBLOCK)
-                         : ::open(target->path.c_str(), flags | O_CREAT | O_EXCL, 0666));
+    // Opened for reading too where the file allows it, so that an append can see whether the
+    // file's last line is ended.
+    const int flags = O_APPEND | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int opened = target->exists
+                     ? ::open(target->path.c_str(), O_RDWR | flags | O_NONBLOCK)
+                     : ::open(target->path.c_str(), O_RDWR | flags | O_CREAT | O_EXCL, 0666);
+    if (opened < 0 && errno == EACCES && target->exists)
+      opened = ::open(target->path.c_str(), O_WRONLY | flags | O_NONBLOCK);
+    Fd fd(opened);
     if (fd.get() < 0) {
       if (errno == EEXIST || errno == ELOOP) continue;
       return nullptr;

@@ -148,6 +148,26 @@ TEST_F(AddedPaths, BanningANameWithWildcardCharactersBansOnlyThatDirectory) {
   }
 }
 
+// A data file edited by hand may lack its last line feed: what is appended goes on a line of
+// its own, and the line before it stays as it was.
+TEST_F(AddedPaths, AnAppendNeverJoinsTheLastLineOfAFile) {
+  mkdirs({"a/b", "old"});
+  const std::string tree = home() + "/treedata.kel";
+  const std::string alias = home() + "/alias.kel";
+  writeFile(tree, at("old"));
+  writeFile(alias, "o " + at("old"));
+  Result r = kel({"-a"}, "", at("a/b"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(tree), at("old") + "\n" + at("a/b") + "\n");
+  r = kel({"-l"}, "ab\n", at("a/b"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFile(alias), "o " + at("old") + "\nab " + at("a/b") + "\n");
+  // Both lines are found again.
+  EXPECT_EQ(kel({"old"}).out, "-> " + at("old") + "\n");
+  EXPECT_EQ(kel({"o"}).out, "-> " + at("old") + "\n");
+  EXPECT_EQ(kel({"b"}).out, "-> " + at("a/b") + "\n");
+}
+
 TEST_F(AddedPaths, FileThatCannotBeOpened) {
   fs::create_directory(home() + "/treedata.kel");
   // "-f" keeps the run from trying to build the unreadable main file.

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/datafile.h"
@@ -174,8 +175,8 @@ TEST_F(Locks, WhatIsAppendedLaterIsReadFromTheLineAfterTheLastWholeOne) {
     writeWholeFile(file, c.before);
     auto in = sys().openAppended(file);
     ASSERT_TRUE(in);
-    auto out = sys().openAppend(file);
-    ASSERT_TRUE(out && out->write(c.after) && out->commit());
+    // The writer of the line goes on with it where it stands.
+    std::ofstream(file, std::ios::binary | std::ios::app) << c.after;
     EXPECT_EQ(readAll(*in), c.read);
   }
   EXPECT_FALSE(sys().openAppended(at("missing")));

@@ -220,12 +220,20 @@ TEST_F(RealDisk, FailuresComeBackAsValues) {
   EXPECT_FALSE(sys().canOpenDir(at("missing")));
 }
 
-TEST_F(RealDisk, AppendAddsToTheEnd) {
-  writeWholeFile(at("data"), "a\n");
-  auto out = sys().openAppend(at("data"));
-  out->write("b\n");
-  ASSERT_TRUE(out->commit());
-  EXPECT_EQ(readWholeFile(at("data")), "a\nb\n");
+TEST_F(RealDisk, AppendAddsToTheEndOnALineOfItsOwn) {
+  struct Case {
+    std::string before, after;
+  };
+  // A last line without its line feed is ended first, not joined to what is appended.
+  const Case cases[] = {{"a\n", "a\nb\n"}, {"a", "a\nb\n"}, {"", "b\n"}, {"\n", "\nb\n"}};
+  for (const auto& c : cases) {
+    writeWholeFile(at("data"), c.before);
+    auto out = sys().openAppend(at("data"));
+    ASSERT_TRUE(out);
+    out->write("b\n");
+    ASSERT_TRUE(out->commit());
+    EXPECT_EQ(readWholeFile(at("data")), c.after) << c.before;
+  }
 }
 
 TEST_F(RealDisk, ReadingDeliversTheWholeFile) {

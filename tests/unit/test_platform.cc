@@ -229,6 +229,21 @@ class FaultyOutput : public OutputFile {
   bool failed_ = false;
 };
 
+// A file opened for reading through a FaultyPlatform: its reads can fail.
+class FaultyInput : public InputFile {
+ public:
+  FaultyInput(std::unique_ptr<InputFile> inner, FaultyPlatform& platform, std::string path)
+      : inner_(std::move(inner)), platform_(platform), path_(std::move(path)) {}
+  long read(char* buf, size_t n) override {
+    return platform_.strikes(Call::Read, path_) ? -1 : inner_->read(buf, n);
+  }
+
+ private:
+  std::unique_ptr<InputFile> inner_;
+  FaultyPlatform& platform_;
+  std::string path_;
+};
+
 // A directory opened through a FaultyPlatform: removals in it can fail.
 class FaultyDir : public DirHandle {
  public:
@@ -325,7 +340,9 @@ std::optional<FileId> FaultyPlatform::fileId(const std::string& path) {
 
 std::unique_ptr<InputFile> FaultyPlatform::openRead(const std::string& path, Refusal* why) {
   if (strikes(Call::OpenRead, path)) return nullptr;
-  return inner_.openRead(path, why);
+  auto inner = inner_.openRead(path, why);
+  if (!inner) return nullptr;
+  return std::make_unique<FaultyInput>(std::move(inner), *this, path);
 }
 
 std::unique_ptr<OutputFile> FaultyPlatform::openAppend(const std::string& path, Refusal* why) {

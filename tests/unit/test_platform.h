@@ -75,7 +75,7 @@ class EmulatedPlatform : public Platform {
   int currentDrive_ = -1;
 };
 
-// The calls a FaultyPlatform can fail. Write and Commit are those of the files it opened, and
+// The calls a FaultyPlatform can fail. Read, Write and Commit are those of the files it opened, and
 // RemoveFile, RemoveDir and RemoveSelf those of the directories it opened (their path is the
 // name of the entry); Visit, one directory handed to a walk's visitor, only runs actions. A
 // failed Lock reports Busy for EWOULDBLOCK, Unsupported for ENOLCK, else NoLockFile.
@@ -84,6 +84,7 @@ enum class Call {
   OpenRead,
   OpenAppend,
   OpenReplace,
+  Read,
   Write,
   Commit,
   Visit,
