@@ -22,13 +22,7 @@ size=${SIZE:-500000}
 trees=${TREES:-/work/bench-trees}
 out=$here/out
 case "$trees" in "$src"*) echo "TREES must lie outside the repository" >&2; exit 1;; esac
-if [ $# -gt 0 ]; then
-  kel=$(realpath "$1")
-else
-  cmake -S "$src" -B "$src/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF >/dev/null
-  ninja -C "$src/build-rel" -j2 kel >/dev/null
-  kel=$src/build-rel/kel
-fi
+kel=$(kel_to_measure "$@")
 unset KELGOFILE
 mkdir -p "$trees" "$out"
 

@@ -1,5 +1,6 @@
 # Shared by the benchmarks. build_tools and use_index (search and completion) want src, build,
-# out and name set; graph_index (tree dump and browser) wants here, trees and size.
+# out and name set; graph_index (tree dump and browser) wants here, trees and size;
+# kel_to_measure wants src.
 
 # Builds kel and the index generator in Release in $build.
 build_tools() {
@@ -21,6 +22,17 @@ use_index() {  # lines
 # Median milliseconds of the first and second command of a hyperfine CSV, and their ratio.
 ms_and_ratio() {  # csv
   awk -F, 'NR == 2 {k = $4} NR == 3 {printf "%.1f %.1f %.2f\n", k * 1000, $4 * 1000, k / $4}' "$1"
+}
+
+# The program to measure: the one named, or kel built here in Release.
+kel_to_measure() {  # [KEL]
+  if [ $# -gt 0 ]; then
+    realpath "$1"
+  else
+    cmake -S "$src" -B "$src/build-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_TESTS=OFF >/dev/null
+    ninja -C "$src/build-rel" -j2 kel >/dev/null
+    echo "$src/build-rel/kel"
+  fi
 }
 
 # Makes (once, kept in $trees) a generated tree of $size directories and its index, scanned by

@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -88,12 +92,144 @@ class SlowLine {
   std::string piece_;
 };
 
+// Finds the lines of a block that hold a key. The places where the key's first and last bytes
+// stand at the right distance are found sixteen at a time where SSE2 is at hand, one at a time
+// elsewhere; each is then compared byte by byte.
+class KeyFinder {
+ public:
+  explicit KeyFinder(const LineKey& key) : fold_(key.fold), componentStart_(key.componentStart) {
+    for (char c : key.text)
+      text_ += fold_ ? static_cast<char>(foldByte(static_cast<unsigned char>(c))) : c;
+    // No line holds a line break or a NUL byte, nor a CR once the line rule has dropped it: such
+    // a key is not searched for, and every line is handed over.
+    if (text_.empty() || text_.find_first_of(std::string_view("\n\r\0", 3)) != std::string::npos) {
+      text_.clear();
+      return;
+    }
+    first_ = static_cast<unsigned char>(text_.front());
+    last_ = static_cast<unsigned char>(text_.back());
+    firstMask_ = caseBit(first_);
+    lastMask_ = caseBit(last_);
+  }
+
+  // False when every line must be handed over.
+  bool usable() const { return !text_.empty(); }
+
+  // Hands each line of [p, end) that holds the key to `sink`. [p, end) holds whole lines, each
+  // ended by a line feed, without CRs, NUL bytes or lines past kMaxPathLength characters.
+  void lines(const char* p, const char* end, LineSink& sink) const {
+    const char* from = p;
+    for (;;) {
+      const char* at = next(from, end);
+      if (at == end) return;
+      const void* before = ::memrchr(from, '\n', static_cast<size_t>(at - from));
+      const char* begin = before != nullptr ? static_cast<const char*>(before) + 1 : from;
+      const char* nl = find(at, end, '\n');
+      sink.line(begin, static_cast<size_t>(nl - begin));
+      from = nl + 1;
+    }
+  }
+
+ private:
+  // The bit that tells the cases of an ASCII letter apart, when letters are folded.
+  unsigned char caseBit(unsigned char c) const { return fold_ && c >= 'a' && c <= 'z' ? 0x20 : 0; }
+
+  bool holdsAt(const char* at) const {
+    for (size_t i = 0; i < text_.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(at[i]);
+      if (fold_) c = foldByte(c);
+      if (c != static_cast<unsigned char>(text_[i])) return false;
+    }
+    return true;
+  }
+
+  // Whether a place after the start of a line may hold the key.
+  bool placeFits(const char* at) const {
+    return !componentStart_ || at[-1] == '/' || at[-1] == '\n';
+  }
+
+  // The first place at or after `from`, a line start, where the whole key stands before `end`,
+  // or `end`.
+  const char* next(const char* from, const char* end) const {
+    const size_t size = text_.size();
+    if (static_cast<size_t>(end - from) < size) return end;
+    const char* const lastStart = end - size;
+    if (holdsAt(from)) return from;
+    const char* at = from + 1;
+#ifdef __SSE2__
+    // The place it stops at is tried again below.
+    at = componentStart_ ? nextInBulk<true>(at, lastStart) : nextInBulk<false>(at, lastStart);
+#endif
+    for (; at <= lastStart; ++at)
+      if ((static_cast<unsigned char>(*at) | firstMask_) == first_ && placeFits(at) && holdsAt(at))
+        return at;
+    return end;
+  }
+
+#ifdef __SSE2__
+  // Tries sixteen places at once, from `at` (not a line start) while the last of them still
+  // leaves room for the key: the first place that holds it, or where to go on one at a time.
+  template <bool kComponentStart>
+  const char* nextInBulk(const char* at, const char* lastStart) const {
+    const size_t size = text_.size();
+    const __m128i first = _mm_set1_epi8(static_cast<char>(first_));
+    const __m128i last = _mm_set1_epi8(static_cast<char>(last_));
+    const __m128i firstMask = _mm_set1_epi8(static_cast<char>(firstMask_));
+    const __m128i lastMask = _mm_set1_epi8(static_cast<char>(lastMask_));
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i newline = _mm_set1_epi8('\n');
+    while (lastStart - at >= 15) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + size - 1));
+      __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMask), first),
+                                   _mm_cmpeq_epi8(_mm_or_si128(b, lastMask), last));
+      if constexpr (kComponentStart) {
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+        hits = _mm_and_si128(
+            hits, _mm_or_si128(_mm_cmpeq_epi8(before, slash), _mm_cmpeq_epi8(before, newline)));
+      }
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+           mask &= mask - 1) {
+        const char* place = at + __builtin_ctz(mask);
+        if (holdsAt(place)) return place;
+      }
+      at += 16;
+    }
+    return at;
+  }
+#endif
+
+  std::string text_;
+  bool fold_;
+  bool componentStart_;
+  unsigned char first_ = 0;
+  unsigned char last_ = 0;
+  unsigned char firstMask_ = 0;
+  unsigned char lastMask_ = 0;
+};
+
+// Whether every line of [p, end), whole lines each ended by a line feed, is shorter than
+// kMaxPathLength characters. Rather than visiting each line, it steps from a line start to the
+// last line feed within the next kMaxPathLength bytes: without one, the line there is too long.
+bool linesAreShort(const char* p, const char* end) {
+  while (static_cast<size_t>(end - p) > kMaxPathLength) {
+    const void* nl = ::memrchr(p, '\n', kMaxPathLength);
+    if (nl == nullptr) return false;
+    p = static_cast<const char*>(nl) + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
+void forEachLine(InputFile& file, LineSink& sink) { forEachLine(file, sink, LineKey{}); }
+
 // A line without CR, NUL or excess length is handed over where it lies in the block; other
-// lines, and a line that outgrows the block, go through SlowLine.
-void forEachLine(InputFile& file, LineSink& sink) {
+// lines, and a line that outgrows the block, go through SlowLine. With a key, a block of such
+// lines is searched for it as a whole.
+void forEachLine(InputFile& file, LineSink& sink, const LineKey& key) {
   constexpr size_t kBlock = 1 << 18;
+  const KeyFinder finder(key);
   std::vector<char> buf(kBlock);
   SlowLine slow(sink);
   size_t filled = 0;
@@ -106,6 +242,14 @@ void forEachLine(InputFile& file, LineSink& sink) {
     const char* const stop = p + filled;
     const char* nextCr = find(p, stop, '\r');
     const char* nextNul = find(p, stop, '\0');
+    if (finder.usable() && !inSlowLine) {
+      const void* lastNl = ::memrchr(p, '\n', filled);
+      const char* end = lastNl != nullptr ? static_cast<const char*>(lastNl) + 1 : p;
+      if (end > p && nextCr >= end && nextNul >= end && linesAreShort(p, end)) {
+        finder.lines(p, end, sink);
+        p = end;
+      }
+    }
     for (;;) {
       const char* nl = find(p, stop, '\n');
       if (nl == stop) break;

@@ -63,21 +63,35 @@ class LineSink {
   ~LineSink() = default;
 };
 
+// The text that the lines a reader is after must hold, with ASCII letters folded when `fold`.
+// With `componentStart` it must stand at the start of a line or right after a "/". Empty: every
+// line is wanted.
+struct LineKey {
+  std::string text;
+  bool fold = false;
+  bool componentStart = false;
+};
+
 // Hands every line of the file to `sink` by the rule of readLine with size DD_MAXDIR (the
 // final empty line after a closing line feed included), and cuts a line at its first NUL byte
 // as a C string would be. Reads in large blocks and hands most lines over where they lie in the
 // block; memory stays at one block whatever the file.
 void forEachLine(InputFile& file, LineSink& sink);
 
+// The same, but lines that do not hold `key` may be left out: every line that holds it is handed
+// over, in file order, with perhaps some others. Blocks of plain lines are searched for the key
+// instead of being split into lines.
+void forEachLine(InputFile& file, LineSink& sink, const LineKey& key);
+
 // The same for a callable taking (const char* line, size_t n).
 template <typename Fn>
-void forEachLine(InputFile& file, Fn&& fn) {
+void forEachLine(InputFile& file, Fn&& fn, const LineKey& key = {}) {
   struct Adapter final : LineSink {
     explicit Adapter(Fn& f) : f_(f) {}
     void line(const char* line, size_t n) override { f_(line, n); }
     Fn& f_;
   } adapter(fn);
-  forEachLine(file, static_cast<LineSink&>(adapter));
+  forEachLine(file, static_cast<LineSink&>(adapter), key);
 }
 
 // Hands every non-empty line of the file, read as forEachLine reads it and cleaned with

@@ -99,6 +99,15 @@ enum class WalkAction { Descend, Prune, Stop };
 // directory's path: the walk's start as given, then "/" and a bare name per level.
 using DirVisitor = std::function<WalkAction(const std::string& path)>;
 
+// What a walk in order makes of one directory: it appends the directory's text to `out` and
+// says Descend, or leaves `out` as it was and says Prune or Stop. A walk may call it on several
+// threads at once, each with an `out` of its own, so it must touch nothing that they share.
+using DirFormatter = std::function<WalkAction(const std::string& path, std::string& out)>;
+
+// Takes the text of a walk in order, whole directories at a time, and how many directories it
+// holds; false stops the walk.
+using WalkSink = std::function<bool(std::string_view piece, size_t dirs)>;
+
 // A directory held open. Names given to it are bare names of its entries, and no call follows a
 // symbolic link. What it does reaches the directory it was opened as, wherever that directory is
 // moved meanwhile and whatever takes its old place.
@@ -162,6 +171,12 @@ class Platform {
   // file-system order, without following symbolic links. Directories that cannot be opened are
   // left out with everything below them. False when `start` itself cannot be opened.
   virtual bool walkDirs(const std::string& start, const DirVisitor& visit) = 0;
+  // The same walk, handing the text that `format` makes of each directory to `sink`, in the
+  // walk's order: the start's text alone first (a sink can show progress at once), then pieces of
+  // many directories. It may read directories on several threads at once; `sink` is called on
+  // the calling thread only. This one makes the text as walkDirs visits.
+  virtual bool walkDirsInOrder(const std::string& start, const DirFormatter& format,
+                               const WalkSink& sink);
   // Opens the directory `path` names, without following a symbolic link at its last component;
   // null when that is a link, a file, nothing, or a directory that cannot be opened.
   virtual std::unique_ptr<DirHandle> openDir(const std::string& path) = 0;
@@ -245,6 +260,9 @@ class PosixPlatform : public Platform {
   bool canOpenDir(const std::string& path) override;
   std::optional<std::vector<DirEntry>> listDir(const std::string& path) override;
   bool walkDirs(const std::string& start, const DirVisitor& visit) override;
+  // Reads directories on several threads where the machine has the processors for it.
+  bool walkDirsInOrder(const std::string& start, const DirFormatter& format,
+                       const WalkSink& sink) override;
   std::unique_ptr<DirHandle> openDir(const std::string& path) override;
   std::optional<FileId> fileId(const std::string& path) override;
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;

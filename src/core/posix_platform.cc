@@ -5,6 +5,7 @@
 
 #include "core/platform.h"
 #include "core/posix_fd.h"
+#include "core/posix_walk.h"
 
 namespace kel {
 
@@ -23,33 +24,6 @@ std::optional<std::string> currentDirectory() {
   buf.resize(std::strlen(buf.c_str()));
   return buf;
 }
-
-// Names of the directory open as `fd`'s subdirectories, appended to `names` NUL-terminated.
-void readSubdirectories(int fd, std::string& names, std::vector<char>& buf) {
-  forEachEntry(fd, buf, [&names](const char* name, bool isDir) {
-    if (isDir) names.append(name, std::strlen(name) + 1);
-  });
-}
-
-// A directory of the walk whose subdirectories are being visited.
-struct WalkLevel {
-  int fd;            // the directory, open; children are opened relative to it
-  size_t pathSize;   // length of its path
-  size_t namesFrom;  // where its subdirectory names begin in the shared name store
-  size_t next;       // the next name to visit
-  size_t namesTo;    // where its names end
-};
-
-// The directories of the walk still open, closed on every way out.
-struct WalkLevels {
-  WalkLevels() = default;
-  WalkLevels(const WalkLevels&) = delete;
-  WalkLevels& operator=(const WalkLevels&) = delete;
-  ~WalkLevels() {
-    for (const auto& level : open) ::close(level.fd);
-  }
-  std::vector<WalkLevel> open;
-};
 
 // A directory held open by an O_PATH descriptor: enough to list it, look into it and remove
 // what is in it, and it needs no read permission.
@@ -158,6 +132,29 @@ std::vector<DirEntry> entriesOf(int fd) {
 
 Platform& sys() { return current != nullptr ? *current : defaultPlatform(); }
 
+bool Platform::walkDirsInOrder(const std::string& start, const DirFormatter& format,
+                               const WalkSink& sink) {
+  constexpr size_t kPiece = 1 << 16;
+  std::string piece;
+  size_t dirs = 0;
+  bool stopped = false;
+  bool first = true;
+  const bool opened = walkDirs(start, [&](const std::string& path) {
+    const WalkAction action = format(path, piece);
+    if (action != WalkAction::Descend) return action;
+    ++dirs;
+    // The start comes alone; then pieces of about kPiece bytes.
+    if (!first && piece.size() < kPiece) return action;
+    first = false;
+    stopped = !sink(piece, dirs);
+    piece.clear();
+    dirs = 0;
+    return stopped ? WalkAction::Stop : action;
+  });
+  if (opened && !stopped && !piece.empty()) sink(piece, dirs);
+  return opened;
+}
+
 ScopedPlatform::ScopedPlatform(Platform& p) : previous_(current) { current = &p; }
 ScopedPlatform::~ScopedPlatform() { current = previous_; }
 
@@ -216,50 +213,15 @@ std::optional<std::vector<DirEntry>> PosixPlatform::listDir(const std::string& p
   return entriesOf(dir.get());
 }
 
-// Iterative, so the depth of a tree costs no stack. Memory: one open descriptor and the
-// subdirectory names of each directory on the current path, one shared entry buffer.
 bool PosixPlatform::walkDirs(const std::string& start, const DirVisitor& visit) {
-  constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  int startFd = ::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (startFd < 0) return false;
-  std::string path = start;
-  std::string names;
-  std::vector<char> buf(1 << 16);
-  WalkLevels levels;
+  return walkInOrder(
+      start, [&visit](const std::string& path, std::string&) { return visit(path); },
+      [](std::string_view, size_t) { return true; }, WalkTuning{});
+}
 
-  // Visits the directory open as `dirFd` at `path`; a directory to descend into joins `levels`.
-  // False when the visitor stopped the walk.
-  auto enter = [&](int dirFd) {
-    Fd fd(dirFd);
-    WalkAction action = visit(path);
-    if (action != WalkAction::Descend) return action != WalkAction::Stop;
-    const size_t from = names.size();
-    readSubdirectories(fd.get(), names, buf);
-    if (names.size() == from) return true;
-    levels.open.push_back({fd.get(), path.size(), from, from, names.size()});
-    fd.release();
-    return true;
-  };
-
-  if (!enter(startFd)) return true;
-  while (!levels.open.empty()) {
-    WalkLevel& level = levels.open.back();
-    if (level.next == level.namesTo) {
-      ::close(level.fd);
-      names.resize(level.namesFrom);
-      levels.open.pop_back();
-      continue;
-    }
-    const char* name = names.c_str() + level.next;
-    const size_t nameSize = std::strlen(name);
-    level.next += nameSize + 1;
-    path.resize(level.pathSize);
-    if (path.empty() || path.back() != '/') path += '/';
-    path.append(name, nameSize);
-    int child = ::openat(level.fd, name, kOpenFlags);
-    if (child >= 0 && !enter(child)) break;
-  }
-  return true;
+bool PosixPlatform::walkDirsInOrder(const std::string& start, const DirFormatter& format,
+                                    const WalkSink& sink) {
+  return walkInOrder(start, format, sink, defaultWalkTuning());
 }
 
 std::unique_ptr<DirHandle> PosixPlatform::openDir(const std::string& path) {

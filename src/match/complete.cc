@@ -36,6 +36,9 @@ class Completer final : public LineSink {
     add(candidate);
   }
 
+  // What every line with a name to collect holds.
+  LineKey key() const { return {prefix_, true, true}; }
+
   void addName(std::string_view name) {
     if (!name.empty() && hasPrefix(name.data(), name.size()) && seen_.count(name) == 0) add(name);
   }
@@ -81,7 +84,7 @@ std::vector<std::string> completeNames(std::string_view typed,
   Completer completer(typed, banList);
   for (const auto& fileName : treeFiles) {
     auto file = sys().openRead(fileName);
-    if (file) forEachLine(*file, static_cast<LineSink&>(completer));
+    if (file) forEachLine(*file, static_cast<LineSink&>(completer), completer.key());
   }
   forEachAlias(aliasFile, [&completer](const std::string& alias, const std::string&) {
     completer.addName(alias);

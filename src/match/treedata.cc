@@ -86,6 +86,9 @@ class TreeSearch {
     }
   }
 
+  // What every matching line holds: its last component begins with it.
+  LineKey key() const { return {lead_, ignoreCase_, true}; }
+
   // Tests one line: CRs already dropped, no NUL byte, at most kMaxPathLength characters.
   void test(const char* line, size_t n) {
     const char* const end = line + n;
@@ -169,7 +172,8 @@ void scanTreeFile(const std::string& name, const std::string& fileName, bool ign
   }
   TreeSearch search(name, fileName, ignoreCase, perfectList, wildList, banList, relative, quiet,
                     wildOnly);
-  forEachLine(*file, [&search](const char* line, size_t n) { search.test(line, n); });
+  forEachLine(
+      *file, [&search](const char* line, size_t n) { search.test(line, n); }, search.key());
 }
 
 bool inNameset(std::string_view t, const nameset* set) {

@@ -17,9 +17,6 @@ namespace kel {
 
 namespace {
 
-// Lines are gathered here and handed to the file in pieces of about this size.
-constexpr size_t kBatch = 1 << 16;
-
 // The exclusion list, prepared once for a walk. A walk never enters an excluded directory, so
 // below the start a path is excluded exactly when it matches an entry itself: a match of
 // "entry/*" means that one of its ancestors matches the entry, and that ancestor was left out
@@ -38,10 +35,10 @@ class Exclusions {
   // For the start of the walk, whose ancestors were never tested.
   bool coverStart(const std::string& path) const { return matchPathList(path, list_) >= 0; }
 
-  // For a directory below the start.
-  bool cover(const std::string& path) const {
+  // For a directory below the start; `path` is followed by a NUL byte.
+  bool cover(std::string_view path) const {
     for (const auto& e : entries_) {
-      if (e.plain ? equalFolded(path, e.pattern) : wildMatch(path.c_str(), e.pattern.c_str(), true))
+      if (e.plain ? equalFolded(path, e.pattern) : wildMatch(path.data(), e.pattern.c_str(), true))
         return true;
     }
     return false;
@@ -66,9 +63,9 @@ class Progress {
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
+  // Called with the count so far as directories are written, a piece at a time.
   void tick(unsigned long count) {
-    // The clock is read for every 128th directory only.
-    if (!enabled_ || (count & 127) != 1) return;
+    if (!enabled_) return;
     auto now = std::chrono::steady_clock::now();
     if (shown_ && now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -203,36 +200,36 @@ void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool
   const bool backslash = sys().backslashIsSeparator();
   const Exclusions exclusions(excludeList);
   Progress progress;
-  std::string batch;
-  batch.reserve(kBatch + DD_MAXDIR);
-  std::string stored;
   unsigned long count = 0;
-  bool failed = false;
-  bool atStart = true;
 
-  sys().walkDirs(directory, [&](const std::string& path) {
-    const bool start = atStart;
-    atStart = false;
-    stored.assign(path, cut);
-    if (stored.size() > kMaxPathLength) return WalkAction::Prune;
+  // Called on several threads at once: it only reads what they share.
+  auto line = [&](const std::string& path, std::string& lines) {
+    // Every path below the start is longer than the start.
+    const bool start = path.size() == directory.size();
+    if (path.size() - cut > kMaxPathLength) return WalkAction::Prune;
+    std::string_view stored = std::string_view(path).substr(cut);
     // A line break in a name would break the line. Below the start only the newest name can
     // hold one, since its parent passed this test.
     const size_t from = start ? std::min(offset, stored.size()) : stored.rfind('/');
-    if (stored.find_first_of("\r\n", from) != std::string::npos) return WalkAction::Prune;
+    if (stored.find_first_of("\r\n", from) != std::string_view::npos) return WalkAction::Prune;
     // Names from a file system with "\" separators are cleaned like any other path.
-    if (backslash && stored.find('\\') != std::string::npos) kel_fixpath(stored);
-    if (start ? exclusions.coverStart(stored) : exclusions.cover(stored)) return WalkAction::Prune;
-    batch.append(stored, std::min(offset, stored.size()));
-    batch += '\n';
-    if (batch.size() >= kBatch) {
-      failed = !out.write(batch);
-      batch.clear();
-      if (failed) return WalkAction::Stop;
+    std::string cleaned;
+    if (backslash && stored.find('\\') != std::string_view::npos) {
+      cleaned.assign(stored);
+      kel_fixpath(cleaned);
+      stored = cleaned;
     }
-    progress.tick(++count);
+    if (start ? exclusions.coverStart(std::string(stored)) : exclusions.cover(stored))
+      return WalkAction::Prune;
+    lines.append(stored.substr(std::min(offset, stored.size())));
+    lines += '\n';
     return WalkAction::Descend;
+  };
+  sys().walkDirsInOrder(directory, line, [&](std::string_view piece, size_t dirs) {
+    if (!out.write(piece)) return false;
+    progress.tick(count += dirs);
+    return true;
   });
-  if (!failed && !batch.empty()) out.write(batch);
   progress.finish();
 }
 

@@ -37,34 +37,45 @@ inline std::vector<std::string> pathsOf(const nameset& set) {
   return out;
 }
 
-// Gives each test a fresh directory of its own, symbolic links in its path resolved. The
-// current directory is put back after the test, and the directory is removed with everything
-// in it, even parts the test made unreadable or unwritable. Clean-up never throws; what cannot
-// be removed is left behind.
+// A new, empty temporary directory, symbolic links in its path resolved; empty on failure.
+inline std::filesystem::path makeTempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kel-test-XXXXXX").string();
+  if (::mkdtemp(tmpl.data()) == nullptr) return {};
+  return std::filesystem::canonical(tmpl);
+}
+
+// Removes `root` with everything in it, even parts made unreadable or unwritable. Never throws;
+// what cannot be removed is left behind.
+inline void removeTempDir(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (root.empty()) return;
+  fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           root, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    std::error_code kindError;
+    if (it->is_directory(kindError) && !it->is_symlink(kindError))
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, kindError);
+  }
+  fs::remove_all(root, ec);
+}
+
+// Gives each test a fresh directory of its own (see makeTempDir). The current directory is put
+// back after the test, and the directory is removed as removeTempDir removes it.
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kel-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = std::filesystem::canonical(tmpl);
+    root_ = makeTempDir();
+    ASSERT_FALSE(root_.empty());
     dir_ = root_.string();
     saved_ = std::filesystem::current_path();
   }
 
   void TearDown() override {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!saved_.empty()) fs::current_path(saved_, ec);
-    if (root_.empty()) return;
-    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(
-             root_, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-      std::error_code kindError;
-      if (it->is_directory(kindError) && !it->is_symlink(kindError))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, kindError);
-    }
-    fs::remove_all(root_, ec);
+    if (!saved_.empty()) std::filesystem::current_path(saved_, ec);
+    removeTempDir(root_);
   }
 
   // Writes `content` to the file `name` in the directory; returns the file's path.

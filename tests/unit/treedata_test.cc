@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -309,8 +310,9 @@ void lineByLineSearch(const std::string& name, const std::string& fileName, bool
 }
 
 // Files of a few megabytes, so lines straddle the reader's blocks, with CRs and NUL bytes
-// anywhere, lines around the 1023 limit and one line longer than a block.
-std::string awkwardFile(uint32_t seed) {
+// anywhere, lines around the 1023 limit and one line longer than a block. With `rare` they keep
+// to a third of the file, so that most blocks hold plain lines only.
+std::string awkwardFile(uint32_t seed, bool rare = false) {
   std::mt19937 rng(seed);
   auto pick = [&rng](size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng); };
   const char* const parts[] = {"foo", "Foo", "FOO", "foobar", "fo",  "src",   "x",
@@ -325,17 +327,24 @@ std::string awkwardFile(uint32_t seed) {
       line += '/';
       line += parts[pick(std::size(parts))];
     }
-    const size_t kind = pick(200);
+    // Odds, one in so many lines: a long line of each kind, a CR, a NUL byte, a CR LF ending.
+    // Rare ones appear only in every third stretch of a quarter megabyte, as often as elsewhere.
+    const bool plain = rare && (out.size() >> 18) % 3 != 1;
+    const size_t longOdds = plain ? 1u << 30 : 200;
+    const size_t crOdds = plain ? 1u << 30 : 20;
+    const size_t nulOdds = plain ? 1u << 30 : 300;
+    const size_t crLfOdds = plain ? 1u << 30 : 10;
+    const size_t kind = pick(longOdds);
     if (kind == 0) line = std::string(1018 + pick(8), 'q') + line;
     if (kind == 1) line += std::string(2000 + pick(3000), 'z') + "/foo";
     if (!giantDone && out.size() > (1u << 19)) {
       line = std::string(700000, 'y') + "/foo";
       giantDone = true;
     }
-    if (pick(20) == 0) line.insert(pick(line.size() + 1), 1, '\r');
-    if (pick(300) == 0) line.insert(pick(line.size() + 1), 1, '\0');
+    if (pick(crOdds) == 0) line.insert(pick(line.size() + 1), 1, '\r');
+    if (pick(nulOdds) == 0) line.insert(pick(line.size() + 1), 1, '\0');
     out += line;
-    out += pick(10) == 0 ? "\r\n" : "\n";
+    out += pick(crLfOdds) == 0 ? "\r\n" : "\n";
   }
   return out;
 }
@@ -360,8 +369,8 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
       {"Ünï", {.ignoreCase = false}, {}},
       {"a b", {}, {}},
   };
-  for (uint32_t seed : {1u, 2u}) {
-    const std::string file = write("awkward.kel", awkwardFile(seed));
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    const std::string file = write("awkward.kel", awkwardFile(seed, seed == 3));
     for (const auto& run : runs) {
       SCOPED_TRACE(std::string("seed ") + std::to_string(seed) + ", name " + run.name);
       const nameset bans = listOf(run.bans);
@@ -379,6 +388,68 @@ TEST_F(TreeData, BlockReaderAgreesWithLineByLineReading) {
       EXPECT_EQ(fast.out, plain.out);
       EXPECT_EQ(fast.err, plain.err);
       EXPECT_FALSE(fast.err.empty());
+    }
+  }
+}
+
+// A reader given a key may leave out lines without it, but hands over every line that holds
+// it, in order, as the plain reader reads them: on files of mostly plain blocks with a few
+// awkward lines, for keys of one or more bytes, letters folded or not, anywhere or at the start
+// of a component.
+TEST_F(TreeData, KeyedReaderHandsOverEveryLineHoldingTheKey) {
+  auto linesOf = [](const std::string& file, const LineKey& key) {
+    std::vector<std::string> lines;
+    auto in = sys().openRead(file);
+    EXPECT_TRUE(in);
+    ::testing::internal::CaptureStderr();
+    forEachLine(
+        *in, [&lines](const char* line, size_t n) { lines.emplace_back(line, n); }, key);
+    ::testing::internal::GetCapturedStderr();
+    return lines;
+  };
+  auto holds = [](const std::string& line, const LineKey& key) {
+    auto fold = [&key](std::string s) {
+      if (key.fold)
+        for (char& c : s) c = static_cast<char>(foldByte(static_cast<unsigned char>(c)));
+      return s;
+    };
+    const std::string text = fold(key.text);
+    const std::string folded = fold(line);
+    for (size_t at = folded.find(text); !text.empty() && at != std::string::npos;
+         at = folded.find(text, at + 1))
+      if (!key.componentStart || at == 0 || folded[at - 1] == '/') return true;
+    return false;
+  };
+  const LineKey keys[] = {
+      {"foo", true},      {"foo", false},        {"FOO", false},      {"f", true},
+      {"o/f", true},      {"bar/fob", true},     {"ünï", true},       {"fo]o", false},
+      {"\rfoo", true},    {"", false},           {"foo", true, true}, {"Oo", true, true},
+      {"x", false, true}, {"bar/f", true, true}, {"fo", false, true}, {"c:", false, true}};
+  for (uint32_t seed : {4u, 5u}) {
+    const std::string file = write("keyed.kel", awkwardFile(seed, true));
+    const auto all = linesOf(file, {});
+    for (const auto& key : keys) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", key " + key.text +
+                   (key.fold ? " folded" : "") + (key.componentStart ? " at a component" : ""));
+      const auto some = linesOf(file, key);
+      // What was handed over is a part of the lines, in their order.
+      auto at = all.begin();
+      for (const auto& line : some) {
+        at = std::find(at, all.end(), line);
+        ASSERT_NE(at, all.end()) << line;
+        ++at;
+      }
+      std::vector<std::string> wanted;
+      std::vector<std::string> got;
+      for (const auto& line : all)
+        if (holds(line, key)) wanted.push_back(line);
+      for (const auto& line : some)
+        if (holds(line, key)) got.push_back(line);
+      EXPECT_EQ(got, wanted);
+      // The plain blocks are searched: a rare key leaves out their lines.
+      if (key.text == "bar/fob") {
+        EXPECT_LT(some.size(), all.size() * 3 / 4);
+      }
     }
   }
 }
