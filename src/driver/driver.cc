@@ -150,7 +150,7 @@ bool handOff(Run& r) {
   if (r.goFile.empty()) return true;
   auto cwd = sys().getcwd();
   if (!cwd) return false;
-  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
+  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath, Durability::Unsynced) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(r.goFilePath.value_or(r.goFile), stderr).c_str());
@@ -265,8 +265,15 @@ void job(Run& r, bool succeeded) {
 
 // Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
 // in a temporary directory), so later jobs and searches of this run use that file.
+//
+// A scan also tidies what killed writers of the stack and the hand-off file left: those are
+// replaced without reading their directory afterwards, so that a jump stays quick, and a scan
+// (which the daily timer runs) can afford the look.
 bool scanInto(Run& r, std::string& start, std::string& file, bool relative, bool append) {
-  return scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
+  const bool scanned = scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
+  sys().removeStaleTemporaries(r.stackFile);
+  if (r.goFilePath) sys().removeStaleTemporaries(*r.goFilePath);
+  return scanned;
 }
 
 void makeDirectory(Run& r, const std::string& path) {

@@ -146,7 +146,7 @@ TEST_F(RealDisk, SpecialFilesAreNeverReadAndNeverReplaced) {
     EXPECT_EQ(why, c.read) << c.path;
     EXPECT_EQ(sys().openAppend(c.path, &why), nullptr) << c.path;
     EXPECT_EQ(why, c.write) << c.path;
-    EXPECT_EQ(sys().openReplace(c.path, &why), nullptr) << c.path;
+    EXPECT_EQ(sys().openReplace(c.path, Durability::Synced, &why), nullptr) << c.path;
     EXPECT_EQ(why, c.write) << c.path;
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"dir", "fifo"}));
@@ -176,7 +176,7 @@ TEST_F(RealDisk, LinksPlantedInSharedDirectoriesAreNotFollowed) {
     EXPECT_EQ(sys().openAppend(at(link), &why), nullptr) << link;
     EXPECT_EQ(why, Refusal::SharedLink) << link;
     why = Refusal::None;
-    EXPECT_EQ(sys().openReplace(at(link), &why), nullptr) << link;
+    EXPECT_EQ(sys().openReplace(at(link), Durability::Synced, &why), nullptr) << link;
     EXPECT_EQ(why, Refusal::SharedLink) << link;
   }
   EXPECT_EQ(readWholeFile(at("victim")), "precious");
@@ -208,6 +208,22 @@ TEST_F(RealDisk, CommitRemovesOnlyTemporariesNobodyHolds) {
     EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
   EXPECT_TRUE(pending->write("newer\n") && pending->commit());
   EXPECT_EQ(readWholeFile(at("data")), "newer\n");
+}
+
+TEST_F(RealDisk, AnUnsyncedCommitLeavesTemporariesForALaterTidying) {
+  fs::create_directory(at("real"));
+  writeWholeFile(at("real/data"), "old\n");
+  fs::create_symlink("real/data", at("data"));
+  writeWholeFile(at("real/.data.aB3dE9"), "");
+  auto out = sys().openReplace(at("data"), Durability::Unsynced);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("new\n") && out->commit());
+  EXPECT_EQ(readWholeFile(at("data")), "new\n");
+  EXPECT_TRUE(fs::exists(at("real/.data.aB3dE9")));
+  // Found beside the link's target, as the replacement made them.
+  sys().removeStaleTemporaries(at("data"));
+  EXPECT_FALSE(fs::exists(at("real/.data.aB3dE9")));
+  EXPECT_TRUE(fs::is_symlink(at("data")));
 }
 
 TEST_F(RealDisk, FailuresComeBackAsValues) {
