@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -227,8 +228,9 @@ class ReplaceFile : public BufferedOutput {
     if (!failed_ && synced_ && ::fsync(fd_.get()) != 0) failed_ = true;
     // A device or a FIFO put in the target's place meanwhile is not replaced either.
     struct stat st;
-    if (!failed_ && ::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) failed_ = true;
-    if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
+    const bool exists = !failed_ && ::lstat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) failed_ = true;
+    if (!failed_ && !putInPlace(exists)) failed_ = true;
     if (failed_) ::unlink(temp_.c_str());
     // Closed (and the lock let go) only now, so nobody takes the temporary for a stale one. Data
     // that was synced can no longer be lost by closing; where it was not, a file system that
@@ -248,6 +250,26 @@ class ReplaceFile : public BufferedOutput {
   bool synced_;
   bool done_ = false;
   int pending_ = -1;
+
+  // Puts the temporary in the target's place. An unsynced one trades places with a file that
+  // stands there, and the old file goes after: renaming a file over another makes ext4 start
+  // writing the new file's data out first (auto_da_alloc), the very wait on the disk that an
+  // unsynced replacement is meant to spare. Either way the target's name never names nothing.
+  bool putInPlace(bool targetExists) {
+    const char* temp = temp_.c_str();
+    const char* target = target_.c_str();
+    if (synced_ || !targetExists) return ::rename(temp, target) == 0;
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+      // A file system that cannot trade places, or a target gone meanwhile.
+      if (errno == EINVAL || errno == ENOSYS || errno == ENOENT) return ::rename(temp, target) == 0;
+      return false;
+    }
+    if (::unlink(temp) == 0 || errno == ENOENT) return true;
+    // A directory was put in the target's place meanwhile: it goes back there, and the
+    // replacement fails as one over any other file that is none.
+    ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+    return false;
+  }
 };
 
 // Makes the temporary `temp` (a mkostemp template, changed in place) and locks it. Another

@@ -91,21 +91,32 @@ TEST_F(RealDisk, RemovingItselfFindsTheDirectoryUnderAnyName) {
 }
 
 TEST_F(RealDisk, ReplacementAppearsOnlyOnCommit) {
-  writeWholeFile(at("data"), "old\n");
-  {
-    auto out = sys().openReplace(at("data"));
-    ASSERT_TRUE(out);
-    ASSERT_TRUE(out->write("new\n"));
-    EXPECT_EQ(readWholeFile(at("data")), "old\n");
-    EXPECT_TRUE(out->commit());
+  for (const auto durability : {Durability::Synced, Durability::Unsynced}) {
+    writeWholeFile(at("data"), "old\n");
+    ::chmod(at("data").c_str(), 0640);
+    {
+      auto out = sys().openReplace(at("data"), durability);
+      ASSERT_TRUE(out);
+      ASSERT_TRUE(out->write("new\n"));
+      EXPECT_EQ(readWholeFile(at("data")), "old\n");
+      EXPECT_TRUE(out->commit());
+    }
+    EXPECT_EQ(readWholeFile(at("data")), "new\n");
+    EXPECT_EQ(fs::status(at("data")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+      auto out = sys().openReplace(at("data"), durability);
+      out->write("abandoned\n");
+    }
+    EXPECT_EQ(readWholeFile(at("data")), "new\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"data"});
+    fs::remove(at("data"));
+    // A file made afresh.
+    auto out = sys().openReplace(at("data"), durability);
+    EXPECT_TRUE(out->write("first\n") && out->commit());
+    EXPECT_EQ(readWholeFile(at("data")), "first\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"data"});
   }
-  EXPECT_EQ(readWholeFile(at("data")), "new\n");
-  {
-    auto out = sys().openReplace(at("data"));
-    out->write("abandoned\n");
-  }
-  EXPECT_EQ(readWholeFile(at("data")), "new\n");
-  EXPECT_EQ(names(), std::vector<std::string>{"data"});
 }
 
 TEST_F(RealDisk, ReplacingALinkReplacesItsTargetAndKeepsTheLink) {
