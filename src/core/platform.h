@@ -199,15 +199,12 @@ class Platform {
   // line of its own: a line feed goes first when the file's last byte is none.
   virtual std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) = 0;
   // Opens a replacement: a temporary file beside `path` (beside a symbolic link's target when
-  // `path` is one) that commit() renames over it. A successful Synced commit also removes the
-  // temporaries that replacements of the same file left behind (see removeStaleTemporaries); an
-  // Unsynced one leaves them, so as not to read the directory. A character device or a FIFO is
-  // written where it stands instead.
+  // `path` is one) that commit() renames over it. A successful commit also removes the
+  // temporaries that replacements of the same file left behind when they were killed, once no
+  // running process holds them (not in a directory that others can write). A character device
+  // or a FIFO is written where it stands instead.
   virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
                                                   Refusal* why) = 0;
-  // Removes the temporaries that replacements of `path` left behind when they were killed, once
-  // no running process holds them; not in a directory that others can write.
-  virtual void removeStaleTemporaries(const std::string& path) = 0;
 
   // Opens a regular file to read what is appended to it from now on: reading starts at its
   // present end, after the line being written there, if any. It reads that same file even when
@@ -281,7 +278,6 @@ class PosixPlatform : public Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
                                           Refusal* why) override;
-  void removeStaleTemporaries(const std::string& path) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;

@@ -239,7 +239,7 @@ class ReplaceFile : public BufferedOutput {
     done_ = true;
     releaseTempFile(pending_);
     pending_ = -1;
-    if (!failed_ && synced_) removeStaleIn(directoryOf(target_), nameOf(target_));
+    if (!failed_) removeStaleIn(directoryOf(target_), nameOf(target_));
     return !failed_;
   }
 
@@ -469,11 +469,6 @@ std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path,
     mode = 0666 & ~mask;
   }
   return std::make_unique<ReplaceFile>(fd, std::move(temp), target->path, mode, durability);
-}
-
-void PosixPlatform::removeStaleTemporaries(const std::string& path) {
-  auto target = writeTarget(path, nullptr);
-  if (target) removeStaleIn(directoryOf(target->path), nameOf(target->path));
 }
 
 namespace {

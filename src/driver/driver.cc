@@ -265,15 +265,8 @@ void job(Run& r, bool succeeded) {
 
 // Scans into `file`, which keeps the name of the file actually written (the scanner's fallback
 // in a temporary directory), so later jobs and searches of this run use that file.
-//
-// A scan also tidies what killed writers of the stack and the hand-off file left: those are
-// replaced without reading their directory afterwards, so that a jump stays quick, and a scan
-// (which the daily timer runs) can afford the look.
 bool scanInto(Run& r, std::string& start, std::string& file, bool relative, bool append) {
-  const bool scanned = scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
-  sys().removeStaleTemporaries(r.stackFile);
-  if (r.goFilePath) sys().removeStaleTemporaries(*r.goFilePath);
-  return scanned;
+  return scanDisk(start, file, relative, append, r.useHome, r.excludeList.get());
 }
 
 void makeDirectory(Run& r, const std::string& path) {

@@ -178,32 +178,23 @@ TEST_F(DataFiles, ARelativeGoFileMeansTheDirectoryKelStartedIn) {
   EXPECT_FALSE(exists(at("sub/go")));
 }
 
-// A jump replaces the stack and the hand-off file without reading their directories; a scan
-// tidies what killed writers of those and of the tree-data file left behind.
-TEST_F(DataFiles, AScanTakesAwayTheTemporariesOfKilledReplacements) {
+TEST_F(DataFiles, AReplacementTakesAwayTheTemporariesOfKilledOnes) {
   for (const char* name : {".treedata.kel.Ab12Cd", ".treedata.kel.Live99", ".stack.kel.Zz9999",
                            ".treedata.kel.toolong", "treedata.kel.Ab12Cd"})
     writeFile(home() + "/" + name, "left over");
-  writeFile(at(".go.Qq1111"), "left over");
   // A replacement still being written holds its temporary locked.
   int live = ::open((home() + "/.treedata.kel.Live99").c_str(), O_RDONLY);
   ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  kel({"-c", "sub"});
-  EXPECT_EQ(wentTo(), at("sub"));
-  EXPECT_EQ(inHome(), (std::vector<std::string>{".stack.kel.Zz9999", ".stack.kel.lock",
-                                                ".treedata.kel.Ab12Cd", ".treedata.kel.Live99",
-                                                ".treedata.kel.toolong", "stack.kel",
-                                                "treedata.kel", "treedata.kel.Ab12Cd"}));
-  EXPECT_TRUE(exists(at(".go.Qq1111")));
   kel({"-S", at("sub")});
+  EXPECT_EQ(inHome(), (std::vector<std::string>{".stack.kel.Zz9999", ".treedata.kel.Live99",
+                                                ".treedata.kel.lock", ".treedata.kel.toolong",
+                                                "treedata.kel", "treedata.kel.Ab12Cd"}));
+  ::close(live);
+  kel({"-c", "sub"});
   EXPECT_EQ(inHome(),
             (std::vector<std::string>{".stack.kel.lock", ".treedata.kel.Live99",
                                       ".treedata.kel.lock", ".treedata.kel.toolong", "stack.kel",
                                       "treedata.kel", "treedata.kel.Ab12Cd"}));
-  EXPECT_FALSE(exists(at(".go.Qq1111")));
-  ::close(live);
-  kel({"-S", at("sub")});
-  EXPECT_FALSE(exists(home() + "/.treedata.kel.Live99"));
 }
 
 }  // namespace

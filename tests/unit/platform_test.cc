@@ -221,7 +221,7 @@ TEST_F(RealDisk, CommitRemovesOnlyTemporariesNobodyHolds) {
   EXPECT_EQ(readWholeFile(at("data")), "newer\n");
 }
 
-TEST_F(RealDisk, AnUnsyncedCommitLeavesTemporariesForALaterTidying) {
+TEST_F(RealDisk, AnUnsyncedCommitTidiesTemporariesBesideALinksTarget) {
   fs::create_directory(at("real"));
   writeWholeFile(at("real/data"), "old\n");
   fs::create_symlink("real/data", at("data"));
@@ -230,9 +230,6 @@ TEST_F(RealDisk, AnUnsyncedCommitLeavesTemporariesForALaterTidying) {
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->write("new\n") && out->commit());
   EXPECT_EQ(readWholeFile(at("data")), "new\n");
-  EXPECT_TRUE(fs::exists(at("real/.data.aB3dE9")));
-  // Found beside the link's target, as the replacement made them.
-  sys().removeStaleTemporaries(at("data"));
   EXPECT_FALSE(fs::exists(at("real/.data.aB3dE9")));
   EXPECT_TRUE(fs::is_symlink(at("data")));
 }

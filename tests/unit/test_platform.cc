@@ -189,10 +189,6 @@ std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& pat
   return posix_.openReplace(real(path), durability, why);
 }
 
-void EmulatedPlatform::removeStaleTemporaries(const std::string& path) {
-  posix_.removeStaleTemporaries(real(path));
-}
-
 std::unique_ptr<InputFile> EmulatedPlatform::openAppended(const std::string& path) {
   return posix_.openAppended(real(path));
 }
@@ -364,10 +360,6 @@ std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path,
   auto inner = inner_.openReplace(path, durability, why);
   if (!inner) return nullptr;
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
-}
-
-void FaultyPlatform::removeStaleTemporaries(const std::string& path) {
-  inner_.removeStaleTemporaries(path);
 }
 
 std::unique_ptr<InputFile> FaultyPlatform::openAppended(const std::string& path) {

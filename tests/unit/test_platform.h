@@ -67,7 +67,6 @@ class EmulatedPlatform : public Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
                                           Refusal* why) override;
-  void removeStaleTemporaries(const std::string& path) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;
@@ -143,7 +142,6 @@ class FaultyPlatform : public Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
                                           Refusal* why) override;
-  void removeStaleTemporaries(const std::string& path) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;
