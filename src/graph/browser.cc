@@ -309,12 +309,23 @@ dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward
   const auto at = indexOf(visible, s.currentNode);
   if (!at) return nullptr;
   const size_t n = visible.size();
-  for (size_t k = 1; k <= n; ++k) {
-    const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
+  auto fits = [&pattern, &s](const VisibleNode& e) {
     // A long name's length is not kept: the node itself tells it.
     const bool may = pattern.mayFitKey(e.key) &&
                      (e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase));
-    if (may && pattern.fits(e.node, s.ignoreCase)) return e.node;
+    return may && pattern.fits(e.node, s.ignoreCase);
+  };
+  // The round in two straight runs, the cursor's own place last.
+  if (forward) {
+    for (size_t j = *at + 1; j < n; ++j)
+      if (fits(visible[j])) return visible[j].node;
+    for (size_t j = 0; j <= *at; ++j)
+      if (fits(visible[j])) return visible[j].node;
+  } else {
+    for (size_t j = *at; j-- > 0;)
+      if (fits(visible[j])) return visible[j].node;
+    for (size_t j = n; j-- > *at;)
+      if (fits(visible[j])) return visible[j].node;
   }
   return s.currentNode;
 }

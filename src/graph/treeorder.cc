@@ -23,6 +23,10 @@ int32_t addColumns(int32_t x, int64_t more) {
   return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(more));
 }
 
+// The walks know which nodes come next long before they reach them: they ask for the node so
+// many places ahead, so that its memory is on its way while the nodes before it are handled.
+constexpr uint32_t kAhead = 12;
+
 // So many view roots are remembered; more drop the oldest.
 constexpr size_t kRootsKept = 64;
 
@@ -132,11 +136,16 @@ int TreeOrder::layOut(uint32_t r, bool unfold) {
   int32_t row = root->y;
   const uint32_t stop = end_[r];
   for (uint32_t i = r + 1; i < stop;) {
+    if (i + kAhead < stop) __builtin_prefetch(nodes_[i + kAhead].node, 1);
     dirnode* n = nodes_[i].node;
-    n->x = addColumns(base, int64_t{x_[i]} - from);
-    n->y = row;
+    // Written only when changed: a node's memory that was only read need not go back.
+    const int32_t x = addColumns(base, int64_t{x_[i]} - from);
+    if (n->x != x || n->y != row) {
+      n->x = x;
+      n->y = row;
+    }
     if (hasChildren(i)) {
-      if (unfold) n->fold = 0;
+      if (unfold && n->fold != 0) n->fold = 0;
       if (n->fold != 1) {
         ++i;
         continue;
@@ -163,8 +172,12 @@ std::optional<int> TreeOrder::unfoldAndLayout(dirnode* root) {
 bool TreeOrder::setFoldBelow(const dirnode* node, int fold) {
   const std::optional<uint32_t> r = indexOf(node);
   if (!r) return false;
-  for (uint32_t i = *r + 1; i < end_[*r]; ++i)
+  const uint32_t stop = end_[*r];
+  for (uint32_t i = *r + 1; i < stop; ++i) {
+    if (i + kAhead < stop && hasChildren(i + kAhead))
+      __builtin_prefetch(nodes_[i + kAhead].node, 1);
     if (hasChildren(i)) nodes_[i].node->fold = fold;
+  }
   return true;
 }
 
@@ -176,7 +189,11 @@ bool TreeOrder::appendVisible(const dirnode* root, std::vector<VisibleNode>& out
     const uint32_t stop = end_[*r];
     for (uint32_t i = *r; i < stop;) {
       uint32_t j = i;
-      while (j < stop && !(hasChildren(j) && nodes_[j].node->fold == 1)) ++j;
+      for (; j < stop; ++j) {
+        if (j + kAhead < stop && hasChildren(j + kAhead))
+          __builtin_prefetch(nodes_[j + kAhead].node);
+        if (hasChildren(j) && nodes_[j].node->fold == 1) break;
+      }
       const uint32_t last = std::min(j + 1, stop);
       out.insert(out.end(), nodes_.begin() + i, nodes_.begin() + last);
       i = j < stop ? end_[j] : stop;
