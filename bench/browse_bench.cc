@@ -4,7 +4,8 @@
 //                                   and draws its first screen, as kel -g does; prints nothing
 //   kel_browse_bench keys INDEX     then times single keys (each with the redraw that follows
 //                                   it), RUNS times each (default 7), and prints the median and
-//                                   the worst in milliseconds
+//                                   the worst in milliseconds; ONLY=TEXT times only the keys
+//                                   whose description holds TEXT
 //
 // The screen is 50 x 200. The keys start from the leftmost node of the middle row unless said.
 #include <algorithm>
@@ -116,6 +117,7 @@ int timeKeys(const std::string& index) {
   // The folds are changed here behind the state's back, so its list of visible nodes is made
   // again (by a search for nothing, untimed), as a fold or zoom key would have it made.
   auto reset = [&](BrowserState& b) {
+    b.searchMode = false;
     unzoom(b);
     b.lastRow = unfoldAll(root);
     b.visible.clear();
@@ -143,6 +145,19 @@ int timeKeys(const std::string& index) {
       {"page backward (b)", reset, "b"},
       {"half page down (d)", reset, "d"},
       {"fold the root (-)", [&](BrowserState& b) { reset(b), b.currentNode = root; }, "-"},
+      {"fold a node in the middle (-)",
+       [&](BrowserState& b) { reset(b), b.currentNode = b.currentNode->parent; }, "-"},
+      {"unfold a node in the middle (+)",
+       [&](BrowserState& b) { reset(b), b.currentNode = b.currentNode->parent, press(b, "-"); },
+       "+"},
+      {"unfold and go right in the middle (l)",
+       [&](BrowserState& b) { reset(b), b.currentNode = b.currentNode->parent, press(b, "-"); },
+       "l"},
+      {"fold current level in the middle (c)", reset, "c"},
+      {"fold subdir level in the middle (C)",
+       [&](BrowserState& b) { reset(b), b.currentNode = b.currentNode->parent; }, "C"},
+      {"unfold current and sub levels in the middle (y)",
+       [&](BrowserState& b) { reset(b), press(b, "w"); }, "y"},
       {"unfold the root (+)",
        [&](BrowserState& b) { reset(b), b.currentNode = root, press(b, "-"); }, "+"},
       {"fold current and sub levels at the root (w)",
@@ -172,10 +187,12 @@ int timeKeys(const std::string& index) {
       {"zoom out to the whole tree (Z)",
        [&](BrowserState& b) { reset(b), b.currentNode = wide, press(b, "z"); }, "Z"},
   };
+  const char* only = std::getenv("ONLY");
   double worst = 0;
   const char* worstWhat = "";
   std::printf("%-48s %10s %10s %10s\n", "key", "median ms", "worst ms", "median cpu");
   for (const Case& c : cases) {
+    if (only != nullptr && std::string(c.what).find(only) == std::string::npos) continue;
     std::vector<double> times, cpu;
     for (int i = 0; i < runs; ++i) {
       c.setUp(s);

@@ -262,13 +262,12 @@ Action actionFor(int key, bool searchMode) {
 // The searches, the same-name jumps and the moves by depth go through the visible nodes of the
 // view in a list, which is far quicker to run through than the tree. Each gives the node that the
 // walk of the same name in graph/navigate.h gives.
-// Appends the visible subtree of `top`, top included at `depth`, in display order.
-void appendVisible(std::vector<VisibleNode>& out, dirnode* top, int32_t depth) {
+// Appends the visible subtree of `top`, top included at `depth`, in display order: along the
+// order when it holds top, else along the links.
+void appendVisible(BrowserState& s, std::vector<VisibleNode>& out, dirnode* top, int32_t depth) {
+  if (s.order.appendVisible(top, out)) return;
   for (dirnode* n = top;;) {
-    const std::string_view name = n->name.substr(0, n->name.find('\0'));
-    const auto first = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-    const auto length = static_cast<uint16_t>(std::min<size_t>(name.size(), kLongName));
-    out.push_back({n, depth, foldedNameKey(name), length, static_cast<unsigned char>(first)});
+    out.push_back(visibleNodeFor(n, depth));
     if (dirnodeIsExpanded(n)) {
       n = n->subdirs.front();
       ++depth;
@@ -286,7 +285,7 @@ void appendVisible(std::vector<VisibleNode>& out, dirnode* top, int32_t depth) {
 }  // namespace
 
 const std::vector<VisibleNode>& visibleNodes(BrowserState& s) {
-  if (s.visible.empty()) appendVisible(s.visible, dirnodeRoot(s.currentNode), 0);
+  if (s.visible.empty()) appendVisible(s, s.visible, dirnodeRoot(s.currentNode), 0);
   return s.visible;
 }
 
@@ -310,12 +309,23 @@ dirnode* searchRound(BrowserState& s, const SearchPattern& pattern, bool forward
   const auto at = indexOf(visible, s.currentNode);
   if (!at) return nullptr;
   const size_t n = visible.size();
-  for (size_t k = 1; k <= n; ++k) {
-    const VisibleNode& e = visible[forward ? (*at + k) % n : (*at + n - k) % n];
+  auto fits = [&pattern, &s](const VisibleNode& e) {
     // A long name's length is not kept: the node itself tells it.
     const bool may = pattern.mayFitKey(e.key) &&
                      (e.length == kLongName || pattern.mayFit(e.first, e.length, s.ignoreCase));
-    if (may && pattern.fits(e.node, s.ignoreCase)) return e.node;
+    return may && pattern.fits(e.node, s.ignoreCase);
+  };
+  // The round in two straight runs, the cursor's own place last.
+  if (forward) {
+    for (size_t j = *at + 1; j < n; ++j)
+      if (fits(visible[j])) return visible[j].node;
+    for (size_t j = 0; j <= *at; ++j)
+      if (fits(visible[j])) return visible[j].node;
+  } else {
+    for (size_t j = *at; j-- > 0;)
+      if (fits(visible[j])) return visible[j].node;
+    for (size_t j = n; j-- > *at;)
+      if (fits(visible[j])) return visible[j].node;
   }
   return s.currentNode;
 }
@@ -483,14 +493,13 @@ void applyListEdit(BrowserState& s, const ListEdit& e) {
         return;
       }
       std::vector<VisibleNode> below;
-      appendVisible(below, e.node, e.depth);
+      appendVisible(s, below, e.node, e.depth);
       v.insert(v.begin() + static_cast<std::ptrdiff_t>(e.at + 1), below.begin() + 1, below.end());
       return;
     }
     case ListEdit::Kind::ZoomIn: {
       v.erase(v.begin() + static_cast<std::ptrdiff_t>(subtreeEnd()), v.end());
       v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(e.at));
-      for (VisibleNode& n : v) n.depth -= e.depth;
       return;
     }
   }
@@ -505,7 +514,7 @@ void actOnTree(BrowserState& s, Action action) {
       c = moveLeft(c);
       return;
     case Action::Right:
-      c = moveRight(c, s.lastRow);
+      c = moveRight(c, s.lastRow, &s.order);
       return;
     case Action::Up:
       c = moveByDepth(s, false);
@@ -571,31 +580,31 @@ void actOnTree(BrowserState& s, Action action) {
       s.helpPage = 1;
       return;
     case Action::ZoomIn:
-      s.lastRow = zoomIn(c, s.zoomStack, *s.zoomMemory);
+      s.lastRow = zoomIn(c, s.zoomStack, *s.zoomMemory, &s.order);
       return;
     case Action::ZoomOut:
-      s.lastRow = zoomOut(c, s.zoomStack);
+      s.lastRow = zoomOut(c, s.zoomStack, &s.order);
       return;
     case Action::Fold:
-      s.lastRow = foldNode(c);
+      s.lastRow = foldNode(c, &s.order);
       return;
     case Action::Unfold:
-      s.lastRow = unfoldNode(c);
+      s.lastRow = unfoldNode(c, &s.order);
       return;
     case Action::FoldCurrentLevel:
-      s.lastRow = foldCurrentLevel(c);
+      s.lastRow = foldCurrentLevel(c, &s.order);
       return;
     case Action::FoldSubdirLevel:
-      s.lastRow = foldSubdirLevel(c);
+      s.lastRow = foldSubdirLevel(c, &s.order);
       return;
     case Action::FoldCurrentAndSubLevels:
-      s.lastRow = foldCurrentAndSubLevels(c);
+      s.lastRow = foldCurrentAndSubLevels(c, &s.order);
       return;
     case Action::UnfoldCurrentAndSubLevels:
-      s.lastRow = unfoldCurrentAndSubLevels(c);
+      s.lastRow = unfoldCurrentAndSubLevels(c, &s.order);
       return;
     case Action::UnfoldAll:
-      s.lastRow = unfoldAll(c);
+      s.lastRow = unfoldAll(c, &s.order);
       return;
   }
 }
@@ -668,6 +677,7 @@ BrowserState startBrowser(dirnode* tree, std::string_view here, bool useHome, bo
   s.ignoreCase = ignoreCase;
   s.unicode = unicode;
   s.currentNode = findPathInTree(here, tree);
+  s.order = TreeOrder(dirnodeRoot(tree));
   s.zoomMemory = std::make_unique<dirtree>();
   s.zoomStack = dirnodeNew(*s.zoomMemory, nullptr, nullptr, nullptr);
   const dirnode* last = lastVisible(s.currentNode);

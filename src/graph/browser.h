@@ -19,6 +19,7 @@
 
 #include "core/terminal.h"
 #include "graph/dirnode.h"
+#include "graph/treeorder.h"
 
 namespace kel {
 
@@ -26,16 +27,6 @@ namespace kel {
 inline constexpr size_t kSearchStringMax = 255;
 // A tree area of this many lines or fewer has no room for the help.
 inline constexpr int kHelpMinHeight = 20;
-
-// A node of the view as the searches and the moves by depth meet it.
-struct VisibleNode {
-  dirnode* node;
-  int32_t depth;        // in the view
-  uint32_t key;         // foldedNameKey of the name
-  uint16_t length;      // of the name; 65535 for that or more
-  unsigned char first;  // the first byte of the name, 0 for none
-};
-inline constexpr uint16_t kLongName = 65535;
 
 struct BrowserState {
   dirnode* currentNode = nullptr;  // the cursor; never null while the browser runs
@@ -56,8 +47,12 @@ struct BrowserState {
   bool tooSmall = false;     // no line left for the tree
   int horizontalOffset = 0;  // first column of the rows shown
 
+  // Every node of the whole tree, for the walks over a whole view.
+  TreeOrder order;
   // The visible nodes of the view in display order: made when a search or a move by depth first
-  // needs them, dropped when a fold or a zoom changes what is visible. Empty while not made.
+  // needs them, kept in step with a fold, an unfold or a zoom-in of the cursor alone, dropped on
+  // the other changes of what is visible. Empty while not made. Depths are counted from the top
+  // of the tree the list was made from (the whole tree, or the view when there is no order).
   std::vector<VisibleNode> visible;
 
   int helpPage = 0;  // 1..3 while a help page is shown

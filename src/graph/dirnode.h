@@ -27,15 +27,17 @@ struct dirnode {
   dirnode(const dirnode&) = delete;
   dirnode& operator=(const dirnode&) = delete;
 
+  // The fields that the walks over a whole view read and write come first, side by side, so
+  // that such a walk touches one cache line of most nodes.
   std::string_view name;  // unset (null data) until set
   int32_t x = 0;          // column of the node's cell in the drawing
   int32_t y = 0;          // row of the node in the drawing
+  int32_t fold = 0;       // 1: the children are folded away
+  int32_t size = 0;       // number of slots in `subdirs`
   dirnode* parent = nullptr;
-  std::pmr::vector<dirnode*> subdirs;
-  int32_t size = 0;  // number of slots in `subdirs`
   dirnode* up = nullptr;
   dirnode* down = nullptr;
-  int32_t fold = 0;  // 1: the children are folded away
+  std::pmr::vector<dirnode*> subdirs;
 };
 
 // The memory of one tree's nodes, names and child arrays, handed out in large blocks and given

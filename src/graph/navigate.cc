@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "graph/tree.h"
+#include "graph/treeorder.h"
 #include "match/wildcard.h"
 
 namespace kel {
@@ -269,11 +271,11 @@ dirnode* moveLeft(dirnode* cursor) {
   return cursor->parent;
 }
 
-dirnode* moveRight(dirnode* cursor, int& lastRow) {
+dirnode* moveRight(dirnode* cursor, int& lastRow, TreeOrder* order) {
   if (cursor == nullptr) return nullptr;
   if (cursor->fold == 1 && cursor->size > 0) {
     cursor->fold = 0;
-    lastRow = relayoutView(cursor);
+    lastRow = relayoutView(cursor, order);
   }
   return nextVisible(cursor);
 }
@@ -326,37 +328,40 @@ dirnode* sameNameBackward(dirnode* start, bool ignoreCase) {
   return sameName(start, ignoreCase, false);
 }
 
-int relayoutView(dirnode* node) {
+int relayoutView(dirnode* node, TreeOrder* order) {
   dirnode* root = dirnodeRoot(node);
   if (root == nullptr) return 0;
+  if (order != nullptr) {
+    if (const std::optional<int> last = order->layout(root)) return *last;
+  }
   layoutTree(root);
   return lastRowOf(root);
 }
 
-int foldNode(dirnode* cursor) {
+int foldNode(dirnode* cursor, TreeOrder* order) {
   if (cursor == nullptr || cursor->size < 1) return lastRowOf(cursor);
   cursor->fold = 1;
-  return relayoutView(cursor);
+  return relayoutView(cursor, order);
 }
 
-int unfoldNode(dirnode* cursor) {
+int unfoldNode(dirnode* cursor, TreeOrder* order) {
   if (cursor == nullptr || cursor->size < 1) return lastRowOf(cursor);
   cursor->fold = 0;
-  return relayoutView(cursor);
+  return relayoutView(cursor, order);
 }
 
-int foldChildren(dirnode* p) {
+int foldChildren(dirnode* p, TreeOrder* order) {
   if (!dirnodeIsExpanded(p)) return lastRowOf(p);
   for (dirnode* child : p->subdirs)
     if (child->size > 0) child->fold = 1;
-  return relayoutView(p);
+  return relayoutView(p, order);
 }
 
-int foldSubdirLevel(dirnode* cursor) { return foldChildren(cursor); }
+int foldSubdirLevel(dirnode* cursor, TreeOrder* order) { return foldChildren(cursor, order); }
 
-int foldCurrentLevel(dirnode* cursor) {
+int foldCurrentLevel(dirnode* cursor, TreeOrder* order) {
   if (cursor == nullptr || cursor->parent == nullptr) return lastRowOf(cursor);
-  return foldChildren(cursor->parent);
+  return foldChildren(cursor->parent, order);
 }
 
 // A pre-order walk of the whole subtree, hidden parts included, along the links.
@@ -374,28 +379,36 @@ void setFoldRecursive(dirnode* node, int fold) {
   }
 }
 
-int foldSubtree(dirnode* t, int fold) {
+int foldSubtree(dirnode* t, int fold, TreeOrder* order) {
   if (t == nullptr) return 0;
   // Unfolding the whole view: one walk unfolds and lays out.
-  if (fold == 0 && t->parent == nullptr) return unfoldAndLayout(t);
-  for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
+  if (fold == 0 && t->parent == nullptr) {
+    if (order != nullptr) {
+      if (const std::optional<int> last = order->unfoldAndLayout(t)) return *last;
+    }
+    return unfoldAndLayout(t);
+  }
+  if (order == nullptr || !order->setFoldBelow(t, fold))
+    for (dirnode* child : t->subdirs) setFoldRecursive(child, fold);
   t->fold = 0;
-  return relayoutView(t);
+  return relayoutView(t, order);
 }
 
-int foldCurrentAndSubLevels(dirnode* cursor) {
+int foldCurrentAndSubLevels(dirnode* cursor, TreeOrder* order) {
   if (cursor == nullptr) return 0;
-  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 1);
+  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 1, order);
 }
 
-int unfoldCurrentAndSubLevels(dirnode* cursor) {
+int unfoldCurrentAndSubLevels(dirnode* cursor, TreeOrder* order) {
   if (cursor == nullptr) return 0;
-  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 0);
+  return foldSubtree(cursor->parent != nullptr ? cursor->parent : cursor, 0, order);
 }
 
-int unfoldAll(dirnode* cursor) { return foldSubtree(dirnodeRoot(cursor), 0); }
+int unfoldAll(dirnode* cursor, TreeOrder* order) {
+  return foldSubtree(dirnodeRoot(cursor), 0, order);
+}
 
-int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory) {
+int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory, TreeOrder* order) {
   if (cursor == nullptr || cursor->parent == nullptr || zoomStack == nullptr)
     return lastRowOf(cursor);
   dirnode* entry = dirnodeNew(memory, cursor->parent, cursor->up, cursor->down);
@@ -405,15 +418,16 @@ int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory) {
     reportAllocError("textNew(text)");
   }
   addToDirnode(entry, zoomStack);
+  if (order != nullptr) order->noteViewRoot(cursor);
   cursor->parent = nullptr;
   cursor->up = nullptr;
   cursor->down = nullptr;
   cursor->x = 0;
   cursor->y = 0;
-  return relayoutView(cursor);
+  return relayoutView(cursor, order);
 }
 
-int zoomOut(dirnode* cursor, dirnode* zoomStack) {
+int zoomOut(dirnode* cursor, dirnode* zoomStack, TreeOrder* order) {
   if (cursor == nullptr || isEmptyDirnode(zoomStack)) return lastRowOf(cursor);
   dirnode* root = dirnodeRoot(cursor);
   const dirnode* entry = getElementAtDirnode(zoomStack->size - 1, zoomStack);
@@ -424,7 +438,7 @@ int zoomOut(dirnode* cursor, dirnode* zoomStack) {
   dirnode* top = dirnodeRoot(root);
   top->x = 0;
   top->y = 0;
-  return relayoutView(top);
+  return relayoutView(top, order);
 }
 
 }  // namespace kel

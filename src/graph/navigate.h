@@ -5,7 +5,8 @@
 // order is the order in which the visible nodes are met reading the rows top to bottom and each row
 // left to right: a node, its visible subtree, then its next sibling. Every operation returns a node
 // of the view (never null for a non-null cursor); the folding and zooming ones lay the view out
-// again and return its new last row (`lastRow`, which the page moves take as their bound).
+// again and return its new last row (`lastRow`, which the page moves take as their bound). Given a
+// TreeOrder of the whole tree, these walk along it where they can: the result is the same.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,8 @@
 #include "graph/dirnode.h"
 
 namespace kel {
+
+class TreeOrder;
 
 // Primitives; none changes anything.
 // The leftmost node on `row` of the view that holds node; null when there is no such row.
@@ -34,7 +37,7 @@ int dirnodeDepth(const dirnode* node);
 // Cursor moves: each takes the cursor and returns the new one.
 dirnode* moveLeft(dirnode* cursor);  // to the parent; the view root stays
 // Unfolds a folded cursor (laying the view out and updating lastRow), then goes to nextVisible.
-dirnode* moveRight(dirnode* cursor, int& lastRow);
+dirnode* moveRight(dirnode* cursor, int& lastRow, TreeOrder* order = nullptr);
 dirnode* moveUp(dirnode* cursor);    // previous sibling, else nearest earlier node of its depth
 dirnode* moveDown(dirnode* cursor);  // next sibling, else nearest later node of its depth
 dirnode* beginOfRow(dirnode* cursor);
@@ -104,24 +107,26 @@ dirnode* sameNameBackward(dirnode* start, bool ignoreCase);
 
 // Folding and zooming: the cursor does not move; each returns the new lastRow.
 // Lays out the view that holds node and returns the row of its last node.
-int relayoutView(dirnode* node);
-int foldNode(dirnode* cursor);    // folds the cursor when it has children
-int unfoldNode(dirnode* cursor);  // unfolds it when it has children
+int relayoutView(dirnode* node, TreeOrder* order = nullptr);
+int foldNode(dirnode* cursor, TreeOrder* order = nullptr);  // folds the cursor when it has children
+int unfoldNode(dirnode* cursor, TreeOrder* order = nullptr);  // unfolds it when it has children
 // Folds every child of p that has children, when p shows its children.
-int foldChildren(dirnode* p);
-int foldSubdirLevel(dirnode* cursor);   // foldChildren of the cursor
-int foldCurrentLevel(dirnode* cursor);  // foldChildren of the cursor's parent, if any
+int foldChildren(dirnode* p, TreeOrder* order = nullptr);
+int foldSubdirLevel(dirnode* cursor, TreeOrder* order = nullptr);  // foldChildren of the cursor
+int foldCurrentLevel(dirnode* cursor,
+                     TreeOrder* order = nullptr);  // foldChildren of the cursor's parent, if any
 // Sets the fold flag of every descendant of t that has children to `fold`; t ends unfolded.
-int foldSubtree(dirnode* t, int fold);
+int foldSubtree(dirnode* t, int fold, TreeOrder* order = nullptr);
 void setFoldRecursive(dirnode* node, int fold);
-int foldCurrentAndSubLevels(dirnode* cursor);    // foldSubtree of the parent (of the root) with 1
-int unfoldCurrentAndSubLevels(dirnode* cursor);  // the same with 0
-int unfoldAll(dirnode* cursor);                  // foldSubtree of the view root with 0
+int foldCurrentAndSubLevels(
+    dirnode* cursor, TreeOrder* order = nullptr);  // foldSubtree of the parent (of the root) with 1
+int unfoldCurrentAndSubLevels(dirnode* cursor, TreeOrder* order = nullptr);  // the same with 0
+int unfoldAll(dirnode* cursor, TreeOrder* order = nullptr);  // foldSubtree of the view root with 0
 // Makes the cursor the view root, saving its links as a new last child of `zoomStack` (named by
 // the cursor's path in the view before the zoom), made in `memory`. Nothing for the view root.
-int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory);
+int zoomIn(dirnode* cursor, dirnode* zoomStack, dirtree& memory, TreeOrder* order = nullptr);
 // Gives the view root back the links of the latest entry of `zoomStack` and drops that entry.
 // Nothing when the stack is empty.
-int zoomOut(dirnode* cursor, dirnode* zoomStack);
+int zoomOut(dirnode* cursor, dirnode* zoomStack, TreeOrder* order = nullptr);
 
 }  // namespace kel
