@@ -55,7 +55,9 @@ class CursesTerminal : public Terminal {
   // Starts curses on the terminal named `term`; false, with the reason, when it cannot set the
   // terminal up (what was started is ended by the destructor).
   bool start(const std::string& term, std::string& whyNot) {
-    const std::string shown = "'" + displayText(term, false) + "'";
+    std::string shown = "'";
+    shown += displayText(term, false);
+    shown += '\'';
     // Taken before curses starts, so that curses leaves SIGINT and SIGTERM to kel.
     holdScreen(restoreFromSignal);
     screen_ = newterm(nullptr, stdout, stdin);

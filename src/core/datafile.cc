@@ -85,9 +85,9 @@ std::unique_ptr<OutputFile> appendDataFile(const std::string& path) {
   return file;
 }
 
-std::unique_ptr<OutputFile> replaceDataFile(const std::string& path) {
+std::unique_ptr<OutputFile> replaceDataFile(const std::string& path, Durability durability) {
   Refusal why = Refusal::None;
-  auto file = sys().openReplace(path, &why);
+  auto file = sys().openReplace(path, durability, &why);
   report(path, why, true);
   return file;
 }

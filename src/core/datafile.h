@@ -17,7 +17,9 @@ namespace kel {
 
 std::unique_ptr<InputFile> openDataFile(const std::string& path);
 std::unique_ptr<OutputFile> appendDataFile(const std::string& path);
-std::unique_ptr<OutputFile> replaceDataFile(const std::string& path);
+// Tree-data files are Synced: a rescan or a clean-up is worth waiting for. The stack and the
+// hand-off file are Unsynced: a jump must not wait on the disk for them.
+std::unique_ptr<OutputFile> replaceDataFile(const std::string& path, Durability durability);
 
 // How long a run waits for the lock of a data file that another run holds, unless the
 // environment variable KEL_LOCK_WAIT gives another number of seconds (0 to 3600). That is a

@@ -24,6 +24,12 @@ struct DirEntry {
 
 enum class PathKind { Missing, File, Directory };
 
+// What a replacement waits for before it takes the old file's place. Either way the file is
+// whole: readers see the old file or the new one, never a mix. Synced also waits until the new
+// data is on the disk, so that not even a power cut can leave an empty file behind; Unsynced
+// leaves that to the system, for small files that a run must not wait on the disk for.
+enum class Durability { Synced, Unsynced };
+
 // What a path names, whatever the path: the same file system object has the same identity.
 struct FileId {
   uint64_t dev = 0;
@@ -62,8 +68,9 @@ class OutputFile {
   virtual ~OutputFile() = default;
   // False once any write has failed; later writes are ignored.
   virtual bool write(std::string_view data) = 0;
-  // Finishes the file: an append is flushed and closed, a replacement is flushed, synced and
-  // renamed over its target. False when anything failed; a failed replacement is discarded.
+  // Finishes the file: an append is flushed and closed, a replacement is flushed, synced when
+  // asked to and renamed over its target. False when anything failed; a failed replacement is
+  // discarded.
   virtual bool commit() = 0;
 };
 
@@ -196,7 +203,8 @@ class Platform {
   // temporaries that replacements of the same file left behind when they were killed, once no
   // running process holds them (not in a directory that others can write). A character device
   // or a FIFO is written where it stands instead.
-  virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) = 0;
+  virtual std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
+                                                  Refusal* why) = 0;
 
   // Opens a regular file to read what is appended to it from now on: reading starts at its
   // present end, after the line being written there, if any. It reads that same file even when
@@ -217,8 +225,9 @@ class Platform {
   std::unique_ptr<OutputFile> openAppend(const std::string& path) {
     return openAppend(path, nullptr);
   }
-  std::unique_ptr<OutputFile> openReplace(const std::string& path) {
-    return openReplace(path, nullptr);
+  std::unique_ptr<OutputFile> openReplace(const std::string& path,
+                                          Durability durability = Durability::Synced) {
+    return openReplace(path, durability, nullptr);
   }
 };
 
@@ -267,7 +276,8 @@ class PosixPlatform : public Platform {
   std::optional<FileId> fileId(const std::string& path) override;
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
+                                          Refusal* why) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -150,6 +151,12 @@ class AppendFile : public BufferedOutput {
   }
 };
 
+// The last component of a path.
+std::string nameOf(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Whether others than the directory's owner can write into the directory.
 bool othersCanWrite(const struct stat& dir) { return (dir.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
 
@@ -176,7 +183,7 @@ bool isTempOf(const char* name, const std::string& base) {
 // makeTemporary). So a temporary whose lock can be taken belongs to a writer that was killed.
 // A directory that others can write is left alone: what lies there may be anybody's, and such
 // directories (/tmp) are large and tidied by the system.
-void removeStaleTemporaries(const std::string& dir, const std::string& base) {
+void removeStaleIn(const std::string& dir, const std::string& base) {
   Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat dirSt;
   if (dirFd.get() < 0 || ::fstat(dirFd.get(), &dirSt) != 0 || othersCanWrite(dirSt)) return;
@@ -202,8 +209,12 @@ void removeStaleTemporaries(const std::string& dir, const std::string& base) {
 
 class ReplaceFile : public BufferedOutput {
  public:
-  ReplaceFile(int fd, std::string temp, std::string target, mode_t mode)
-      : BufferedOutput(fd), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
+  ReplaceFile(int fd, std::string temp, std::string target, mode_t mode, Durability durability)
+      : BufferedOutput(fd),
+        temp_(std::move(temp)),
+        target_(std::move(target)),
+        mode_(mode),
+        synced_(durability == Durability::Synced) {
     pending_ = holdTempFile(temp_.c_str());
   }
   ~ReplaceFile() override {
@@ -214,23 +225,21 @@ class ReplaceFile : public BufferedOutput {
     if (done_) return !failed_;
     flush();
     if (!failed_ && ::fchmod(fd_.get(), mode_) != 0) failed_ = true;
-    if (!failed_ && ::fsync(fd_.get()) != 0) failed_ = true;
+    if (!failed_ && synced_ && ::fsync(fd_.get()) != 0) failed_ = true;
     // A device or a FIFO put in the target's place meanwhile is not replaced either.
     struct stat st;
-    if (!failed_ && ::lstat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) failed_ = true;
-    if (!failed_ && ::rename(temp_.c_str(), target_.c_str()) != 0) failed_ = true;
+    const bool exists = !failed_ && ::lstat(target_.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) failed_ = true;
+    if (!failed_ && !putInPlace(exists)) failed_ = true;
     if (failed_) ::unlink(temp_.c_str());
-    // Closed (and the lock let go) only now, so nobody takes the temporary for a stale one. The
-    // data was synced before: closing can no longer lose it.
-    ::close(fd_.release());
+    // Closed (and the lock let go) only now, so nobody takes the temporary for a stale one. Data
+    // that was synced can no longer be lost by closing; where it was not, a file system that
+    // writes it back only now (NFS) may still report that it could not.
+    if (::close(fd_.release()) != 0 && !synced_) failed_ = true;
     done_ = true;
     releaseTempFile(pending_);
     pending_ = -1;
-    if (!failed_) {
-      const auto slash = target_.rfind('/');
-      removeStaleTemporaries(directoryOf(target_),
-                             slash == std::string::npos ? target_ : target_.substr(slash + 1));
-    }
+    if (!failed_) removeStaleIn(directoryOf(target_), nameOf(target_));
     return !failed_;
   }
 
@@ -238,8 +247,29 @@ class ReplaceFile : public BufferedOutput {
   std::string temp_;
   std::string target_;
   mode_t mode_;
+  bool synced_;
   bool done_ = false;
   int pending_ = -1;
+
+  // Puts the temporary in the target's place. An unsynced one trades places with a file that
+  // stands there, and the old file goes after: renaming a file over another makes ext4 start
+  // writing the new file's data out first (auto_da_alloc), the very wait on the disk that an
+  // unsynced replacement is meant to spare. Either way the target's name never names nothing.
+  bool putInPlace(bool targetExists) {
+    const char* temp = temp_.c_str();
+    const char* target = target_.c_str();
+    if (synced_ || !targetExists) return ::rename(temp, target) == 0;
+    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) != 0) {
+      // A file system that cannot trade places, or a target gone meanwhile.
+      if (errno == EINVAL || errno == ENOSYS || errno == ENOENT) return ::rename(temp, target) == 0;
+      return false;
+    }
+    if (::unlink(temp) == 0 || errno == ENOENT) return true;
+    // A directory was put in the target's place meanwhile: it goes back there, and the
+    // replacement fails as one over any other file that is none.
+    ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+    return false;
+  }
 };
 
 // Makes the temporary `temp` (a mkostemp template, changed in place) and locks it. Another
@@ -420,16 +450,14 @@ std::unique_ptr<OutputFile> PosixPlatform::openAppend(const std::string& path, R
   return nullptr;
 }
 
-std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path, Refusal* why) {
+std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path,
+                                                       Durability durability, Refusal* why) {
   refuse(why, Refusal::None);
   auto target = writeTarget(path, why);
   if (!target) return nullptr;
   if (target->exists && !S_ISREG(target->st.st_mode)) return openInPlace(*target, 0, why);
   const std::string dir = directoryOf(target->path);
-  const auto slash = target->path.rfind('/');
-  const std::string base =
-      slash == std::string::npos ? target->path : target->path.substr(slash + 1);
-  std::string temp = (dir == "/" ? "" : dir) + "/." + base + kTempSuffix;
+  std::string temp = (dir == "/" ? "" : dir) + "/." + nameOf(target->path) + kTempSuffix;
   int fd = makeTemporary(temp);
   if (fd < 0) return nullptr;
   mode_t mode;
@@ -440,7 +468,7 @@ std::unique_ptr<OutputFile> PosixPlatform::openReplace(const std::string& path, 
     ::umask(mask);
     mode = 0666 & ~mask;
   }
-  return std::make_unique<ReplaceFile>(fd, std::move(temp), target->path, mode);
+  return std::make_unique<ReplaceFile>(fd, std::move(temp), target->path, mode, durability);
 }
 
 namespace {
@@ -523,9 +551,7 @@ std::unique_ptr<FileLock> PosixPlatform::lock(const std::string& path,
   auto target = writeTarget(path, nullptr);
   const std::string real = target ? target->path : path;
   const std::string dir = directoryOf(real);
-  const auto slash = real.rfind('/');
-  const std::string base = slash == std::string::npos ? real : real.substr(slash + 1);
-  why->lockFile = (dir == "/" ? "" : dir) + "/." + base + ".lock";
+  why->lockFile = (dir == "/" ? "" : dir) + "/." + nameOf(real) + ".lock";
 
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + wait;

@@ -150,7 +150,7 @@ bool handOff(Run& r) {
   if (r.goFile.empty()) return true;
   auto cwd = sys().getcwd();
   if (!cwd) return false;
-  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath) : nullptr;
+  auto out = r.goFilePath ? replaceDataFile(*r.goFilePath, Durability::Unsynced) : nullptr;
   if (!out || !out->write(*cwd + "\n") || !out->commit()) {
     std::fprintf(stderr, "Kel: error opening file %s for write.\n",
                  shownPath(r.goFilePath.value_or(r.goFile), stderr).c_str());

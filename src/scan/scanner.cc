@@ -112,7 +112,8 @@ std::optional<std::string> fullPathOf(const std::string& dir,
 // Opens the tree file, or the fallback in a temporary directory, whose name then replaces
 // `treeFileName`. Null when neither opens.
 std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append) {
-  auto out = append ? appendDataFile(treeFileName) : replaceDataFile(treeFileName);
+  auto out =
+      append ? appendDataFile(treeFileName) : replaceDataFile(treeFileName, Durability::Synced);
   if (out) return out;
   for (const char* var : {"TEMP", "TMP", "TMPDIR"}) {
     auto dir = sys().getenv(var);
@@ -121,7 +122,7 @@ std::unique_ptr<OutputFile> openTreeFile(std::string& treeFileName, bool append)
     std::string name = *dir + "/treedata.kel";
     if (name.size() > kMaxPathLength) continue;
     kel_fixpath(name);
-    out = replaceDataFile(name);
+    out = replaceDataFile(name, Durability::Synced);
     if (out) {
       treeFileName = name;
       return out;

@@ -185,7 +185,7 @@ class StaleLineFilter {
 }  // namespace
 
 bool writeNameset(const std::string& fileName, const nameset* set) {
-  auto out = replaceDataFile(fileName);
+  auto out = replaceDataFile(fileName, Durability::Synced);
   bool ok = out != nullptr;
   if (ok && set != nullptr) {
     for (const auto& slot : set->array) {
@@ -221,7 +221,7 @@ bool cleanTreeFile(const std::string& treeFileName, const std::string& path) {
   // A file that exists but cannot be read is left alone: rewriting it from nothing would lose
   // the whole index. So is one that could not be locked, or could not be read to its end.
   auto out = lock && (file || sys().stat(treeFileName) == PathKind::Missing)
-                 ? replaceDataFile(treeFileName)
+                 ? replaceDataFile(treeFileName, Durability::Synced)
                  : nullptr;
   bool ok = out != nullptr;
   if (ok && file) {

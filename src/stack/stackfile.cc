@@ -133,7 +133,7 @@ int writeStackFile(const KelStack* stack, const std::string& path) {
       content += '\n';
     }
   }
-  auto out = replaceDataFile(path);
+  auto out = replaceDataFile(path, Durability::Unsynced);
   if (!out || !out->write(content) || !out->commit()) reportUnwritten(path);
   return 0;
 }

@@ -67,7 +67,8 @@ class MemoryPlatform : public PosixPlatform {
     if (it == files.end()) return nullptr;
     return std::make_unique<Reader>(it->second, piece);
   }
-  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override {
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability,
+                                          Refusal* why) override {
     if (why != nullptr) *why = Refusal::None;
     return std::make_unique<Writer>(files[path], true);
   }

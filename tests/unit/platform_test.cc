@@ -91,21 +91,32 @@ TEST_F(RealDisk, RemovingItselfFindsTheDirectoryUnderAnyName) {
 }
 
 TEST_F(RealDisk, ReplacementAppearsOnlyOnCommit) {
-  writeWholeFile(at("data"), "old\n");
-  {
-    auto out = sys().openReplace(at("data"));
-    ASSERT_TRUE(out);
-    ASSERT_TRUE(out->write("new\n"));
-    EXPECT_EQ(readWholeFile(at("data")), "old\n");
-    EXPECT_TRUE(out->commit());
+  for (const auto durability : {Durability::Synced, Durability::Unsynced}) {
+    writeWholeFile(at("data"), "old\n");
+    ::chmod(at("data").c_str(), 0640);
+    {
+      auto out = sys().openReplace(at("data"), durability);
+      ASSERT_TRUE(out);
+      ASSERT_TRUE(out->write("new\n"));
+      EXPECT_EQ(readWholeFile(at("data")), "old\n");
+      EXPECT_TRUE(out->commit());
+    }
+    EXPECT_EQ(readWholeFile(at("data")), "new\n");
+    EXPECT_EQ(fs::status(at("data")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    {
+      auto out = sys().openReplace(at("data"), durability);
+      out->write("abandoned\n");
+    }
+    EXPECT_EQ(readWholeFile(at("data")), "new\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"data"});
+    fs::remove(at("data"));
+    // A file made afresh.
+    auto out = sys().openReplace(at("data"), durability);
+    EXPECT_TRUE(out->write("first\n") && out->commit());
+    EXPECT_EQ(readWholeFile(at("data")), "first\n");
+    EXPECT_EQ(names(), std::vector<std::string>{"data"});
   }
-  EXPECT_EQ(readWholeFile(at("data")), "new\n");
-  {
-    auto out = sys().openReplace(at("data"));
-    out->write("abandoned\n");
-  }
-  EXPECT_EQ(readWholeFile(at("data")), "new\n");
-  EXPECT_EQ(names(), std::vector<std::string>{"data"});
 }
 
 TEST_F(RealDisk, ReplacingALinkReplacesItsTargetAndKeepsTheLink) {
@@ -146,7 +157,7 @@ TEST_F(RealDisk, SpecialFilesAreNeverReadAndNeverReplaced) {
     EXPECT_EQ(why, c.read) << c.path;
     EXPECT_EQ(sys().openAppend(c.path, &why), nullptr) << c.path;
     EXPECT_EQ(why, c.write) << c.path;
-    EXPECT_EQ(sys().openReplace(c.path, &why), nullptr) << c.path;
+    EXPECT_EQ(sys().openReplace(c.path, Durability::Synced, &why), nullptr) << c.path;
     EXPECT_EQ(why, c.write) << c.path;
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"dir", "fifo"}));
@@ -176,7 +187,7 @@ TEST_F(RealDisk, LinksPlantedInSharedDirectoriesAreNotFollowed) {
     EXPECT_EQ(sys().openAppend(at(link), &why), nullptr) << link;
     EXPECT_EQ(why, Refusal::SharedLink) << link;
     why = Refusal::None;
-    EXPECT_EQ(sys().openReplace(at(link), &why), nullptr) << link;
+    EXPECT_EQ(sys().openReplace(at(link), Durability::Synced, &why), nullptr) << link;
     EXPECT_EQ(why, Refusal::SharedLink) << link;
   }
   EXPECT_EQ(readWholeFile(at("victim")), "precious");
@@ -208,6 +219,19 @@ TEST_F(RealDisk, CommitRemovesOnlyTemporariesNobodyHolds) {
     EXPECT_NE(std::find(left.begin(), left.end(), name), left.end()) << name;
   EXPECT_TRUE(pending->write("newer\n") && pending->commit());
   EXPECT_EQ(readWholeFile(at("data")), "newer\n");
+}
+
+TEST_F(RealDisk, AnUnsyncedCommitTidiesTemporariesBesideALinksTarget) {
+  fs::create_directory(at("real"));
+  writeWholeFile(at("real/data"), "old\n");
+  fs::create_symlink("real/data", at("data"));
+  writeWholeFile(at("real/.data.aB3dE9"), "");
+  auto out = sys().openReplace(at("data"), Durability::Unsynced);
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->write("new\n") && out->commit());
+  EXPECT_EQ(readWholeFile(at("data")), "new\n");
+  EXPECT_FALSE(fs::exists(at("real/.data.aB3dE9")));
+  EXPECT_TRUE(fs::is_symlink(at("data")));
 }
 
 TEST_F(RealDisk, FailuresComeBackAsValues) {

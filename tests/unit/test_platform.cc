@@ -184,8 +184,9 @@ std::unique_ptr<OutputFile> EmulatedPlatform::openAppend(const std::string& path
   return posix_.openAppend(real(path), why);
 }
 
-std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& path, Refusal* why) {
-  return posix_.openReplace(real(path), why);
+std::unique_ptr<OutputFile> EmulatedPlatform::openReplace(const std::string& path,
+                                                          Durability durability, Refusal* why) {
+  return posix_.openReplace(real(path), durability, why);
 }
 
 std::unique_ptr<InputFile> EmulatedPlatform::openAppended(const std::string& path) {
@@ -352,9 +353,11 @@ std::unique_ptr<OutputFile> FaultyPlatform::openAppend(const std::string& path, 
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
 }
 
-std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path, Refusal* why) {
+std::unique_ptr<OutputFile> FaultyPlatform::openReplace(const std::string& path,
+                                                        Durability durability, Refusal* why) {
+  replacements.emplace_back(path, durability);
   if (strikes(Call::OpenReplace, path)) return nullptr;
-  auto inner = inner_.openReplace(path, why);
+  auto inner = inner_.openReplace(path, durability, why);
   if (!inner) return nullptr;
   return std::make_unique<FaultyOutput>(std::move(inner), *this, path);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/platform.h"
@@ -64,7 +65,8 @@ class EmulatedPlatform : public Platform {
   std::optional<FileId> fileId(const std::string& path) override;
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
+                                          Refusal* why) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;
@@ -138,10 +140,15 @@ class FaultyPlatform : public Platform {
   std::optional<FileId> fileId(const std::string& path) override;
   std::unique_ptr<InputFile> openRead(const std::string& path, Refusal* why) override;
   std::unique_ptr<OutputFile> openAppend(const std::string& path, Refusal* why) override;
-  std::unique_ptr<OutputFile> openReplace(const std::string& path, Refusal* why) override;
+  std::unique_ptr<OutputFile> openReplace(const std::string& path, Durability durability,
+                                          Refusal* why) override;
   std::unique_ptr<InputFile> openAppended(const std::string& path) override;
   std::unique_ptr<FileLock> lock(const std::string& path, std::chrono::milliseconds wait,
                                  LockError* why) override;
+
+  // Every replacement opened through this platform, in order: the path and how durable it was
+  // asked to be.
+  std::vector<std::pair<std::string, Durability>> replacements;
 
   // True when the call should fail (errno is then set); runs the action of a fault that has one.
   bool strikes(Call call, const std::string& path);
