@@ -298,12 +298,8 @@ int chooseFullScreen(nameset* list, KelStack* stack, bool perfect, bool useNumbe
   if (list == nullptr && (stack == nullptr || stack->size <= 0 || stack->size > stack->maxsize))
     return -1;
 
-  std::string whyNot;
-  std::unique_ptr<Terminal> terminal = open(whyNot);
-  if (terminal == nullptr) {
-    std::fprintf(stderr, "Kel: cannot start the full screen: %s.\n", whyNot.c_str());
-    return -2;
-  }
+  std::unique_ptr<Terminal> terminal = openFullScreen(open);
+  if (terminal == nullptr) return -2;
   const ScreenSize size = terminal->size();
   if (size.lines <= 3) {
     terminal.reset();

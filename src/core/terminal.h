@@ -13,6 +13,7 @@
 // There is one real Terminal, on curses, and tests use a fake with a character grid.
 #pragma once
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +99,16 @@ using TerminalOpener = std::function<std::unique_ptr<Terminal>(std::string& whyN
 // it is open, Ctrl-C becomes a key, and SIGTERM or SIGHUP give the screen back before the
 // process ends.
 std::unique_ptr<Terminal> openTerminal(std::string& whyNot);
+
+// Opens the full screen through `open`; null after "Kel: cannot start the full screen: REASON."
+// on standard error.
+inline std::unique_ptr<Terminal> openFullScreen(const TerminalOpener& open) {
+  std::string whyNot;
+  std::unique_ptr<Terminal> terminal = open(whyNot);
+  if (terminal == nullptr)
+    std::fprintf(stderr, "Kel: cannot start the full screen: %s.\n", whyNot.c_str());
+  return terminal;
+}
 
 // The curses library kel runs with, as "ncurses 6.4".
 std::string cursesVersion();

@@ -750,12 +750,8 @@ std::optional<std::string> browseTree(dirnode* tree, bool useHome, bool ignoreCa
   if (tree == nullptr) return std::nullopt;
   const std::string here = currentPath(useHome);
 
-  std::string whyNot;
-  std::unique_ptr<Terminal> terminal = open(whyNot);
-  if (terminal == nullptr) {
-    std::fprintf(stderr, "Kel: cannot start the full screen: %s.\n", whyNot.c_str());
-    return std::nullopt;
-  }
+  std::unique_ptr<Terminal> terminal = openFullScreen(open);
+  if (terminal == nullptr) return std::nullopt;
   const ScreenSize size = terminal->size();
   if (size.lines <= 3 || size.columns < 1) {
     terminal.reset();
