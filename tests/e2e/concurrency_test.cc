@@ -125,7 +125,7 @@ TEST_F(Concurrency, ParallelJumpsKeepEveryStackEntry) {
   std::vector<Launch> runs;
   std::vector<std::string> dirs{at("first")};
   for (int i = 0; i < kRuns; ++i) {
-    dirs.push_back(at("d" + std::to_string(i)));
+    dirs.push_back(at(std::string(1, 'd') + std::to_string(i)));
     runs.push_back({{"-z", "100", "-c", dirs.back()}, "", kRacing});
     if (i % 2 == 0) runs.push_back({{"-z", "100", "-"}, "", kRacing});
   }

@@ -189,7 +189,7 @@ std::vector<std::string> randomStoredPaths(std::mt19937& rng, int count) {
     std::string p;
     const int depth = 1 + static_cast<int>(rng() % 4);
     const unsigned form = rng() % 4;
-    if (form == 0) p = "/";
+    if (form == 0) p.push_back('/');
     for (int d = 0; d < depth; ++d) {
       if (d > 0) p += '/';
       p += names[rng() % std::size(names)];

@@ -196,11 +196,15 @@ std::string awkwardTreeFile(uint32_t seed, const std::string& base) {
       case 4:
         line.clear();
         break;
-      case 5:
-        line += "/" + std::string(1023 - std::min<size_t>(line.size(), 1000) - pick(4), 'q');
+      case 5: {
+        const size_t n = 1023 - std::min<size_t>(line.size(), 1000) - pick(4);
+        line += '/';
+        line.append(n, 'q');
         break;
+      }
       case 6:
-        line += "/" + std::string(2000 + pick(3000), 'z');
+        line += '/';
+        line.append(2000 + pick(3000), 'z');
         break;
       default:
         break;
