@@ -4,9 +4,11 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/glyphs.h"
+#include "core/text.h"
 
 namespace kel {
 
@@ -45,6 +47,13 @@ bool onTerminal(std::FILE* stream) {
 std::string shownPath(std::string_view path, std::FILE* stream) {
   if (!onTerminal(stream)) return std::string(path);
   return displayText(path, userLocaleIsUtf8());
+}
+
+bool fitsPathBuffer(const std::string& path) {
+  if (path.size() <= kMaxPathLength) return true;
+  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n",
+               shownPath(path, stderr).c_str(), kMaxPathLength);
+  return false;
 }
 
 }  // namespace kel

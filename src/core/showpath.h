@@ -19,4 +19,8 @@ bool onTerminal(std::FILE* stream);
 // above 127 stay as they are only when the user's locale is UTF-8.
 std::string shownPath(std::string_view path, std::FILE* stream);
 
+// Whether `path` fits a path buffer; if not, says so on standard error and false: cut, it would
+// name another directory.
+bool fitsPathBuffer(const std::string& path);
+
 }  // namespace kel

@@ -89,14 +89,6 @@ struct Run {
   std::unique_ptr<KelStack> stack = KelStackNew(10);
 };
 
-// Whether `path` fits a path buffer; if not, says so: cut, it would name another directory.
-bool fits(const std::string& path) {
-  if (path.size() <= kMaxPathLength) return true;
-  std::fprintf(stderr, "Kel: error: %s is longer than %zu characters, not used.\n",
-               shownPath(path, stderr).c_str(), kMaxPathLength);
-  return false;
-}
-
 // `s` cleaned, whatever its length.
 std::string cleaned(std::string_view s) {
   std::string path(s);
@@ -114,8 +106,9 @@ void locateDataFiles(Run& r) {
   auto home = sys().getenv("KELHOME");
   if (!home) home = sys().getenv("HOME");
   r.useHome = home.has_value();
-  r.homeDir = r.useHome ? home->substr(0, kMaxPathLength) : "/";
-  kel_fixpath(r.homeDir);
+  // Taken whole: cut to the size of a path buffer it could name another directory.
+  r.homeDir = r.useHome ? *home : "/";
+  kel_fixpath(r.homeDir, r.homeDir.size() + 2);
   r.treeFile = inDirectory(r.homeDir, "treedata.kel");
   r.extraFile = inDirectory(r.homeDir, "extra.kel");
   r.banFile = inDirectory(r.homeDir, "ban.kel");
@@ -377,7 +370,7 @@ bool takesPath(const std::string& prev) {
 
 // A bare argument: what it is depends on the argument just before it.
 void bareArgument(Run& r, const std::string& prev, const char* arg) {
-  if (takesPath(prev) && !fits(arg)) return job(r, false);
+  if (takesPath(prev) && !fitsPathBuffer(arg)) return job(r, false);
   if (prev == "-f" || prev == "+f") {
     if (prev == "-f") r.useDefaultTree = false;
     addToNamesetArray(arg, r.extraTreeFiles.get());
@@ -392,7 +385,7 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     changeDisk(file, r.useHome);
     if (sys().canOpenDir(file)) {
       file = inDirectory(file, "rtdata.kel");
-      if (!fits(file)) return job(r, false);
+      if (!fitsPathBuffer(file)) return job(r, false);
       kel_fixpath(file);
     }
     if (prev == "-n") r.useDefaultTree = false;
@@ -407,7 +400,7 @@ void bareArgument(Run& r, const std::string& prev, const char* arg) {
     job(r, scanInto(r, r.scanRoot, r.treeFile, false, prev == "-A"));
   } else if (prev == "+S") {
     const std::string file = std::string(arg) + "/rtdata.kel";
-    if (!fits(file)) return job(r, false);
+    if (!fitsPathBuffer(file)) return job(r, false);
     r.scanRoot = arg;
     r.treeFile = file;
     job(r, scanInto(r, r.scanRoot, r.treeFile, true, false));

@@ -236,8 +236,11 @@ void findDirs(const std::string& directory, size_t offset, OutputFile& out, bool
 
 bool scanDisk(std::string& startPath, std::string& treeFileName, bool relative, bool append,
               bool useHome, const nameset* excludeList) {
-  kel_fixpath(startPath);
-  kel_fixpath(treeFileName);
+  // Neither is cut: cut, either could name another file or directory. A start that does not fit
+  // a path buffer could not be written as a line.
+  kel_fixpath(startPath, startPath.size() + 2);
+  kel_fixpath(treeFileName, treeFileName.size() + 2);
+  if (!fitsPathBuffer(startPath)) return false;
   const auto saved = sys().getcwd();
   // A relative start cannot be found again when the current directory cannot be named.
   if (!sys().canOpenDir(startPath) || (!saved && startPath.front() != '/')) {

@@ -272,6 +272,45 @@ TEST_F(Dirs, PathArgumentsTooLongForAPathBufferAreRefused) {
   EXPECT_TRUE(fs::is_directory(m));
 }
 
+// A home directory is taken whole, however long: cut, its data files would lie elsewhere.
+TEST_F(Dirs, ALongHomeDirectoryIsNeverCut) {
+  // near: a home whose tree file's path runs past 1023 characters; far: a home that is itself
+  // longer than 1023 characters, below an existing directory that the cut would name.
+  std::string near = at("h");
+  while (near.size() + 201 < 1015) near += "/" + std::string(200, 'h');
+  near += "/" + std::string(1015 - near.size() - 1, 'h');
+  const std::string cutNear = (near + "/treedata.kel").substr(0, 1023);
+  fs::create_directories(near);
+  fs::create_directories(at("work"));
+  const std::map<std::string, std::optional<std::string>> nearHome{{"KELHOME", near}};
+  Result r = kel({"-s"}, "", at("work"), nearHome);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(exists(near + "/treedata.kel"));
+  EXPECT_FALSE(exists(cutNear));
+  r = kel({"-a"}, "", at("work"), nearHome);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(readFile(near + "/treedata.kel").find(at("work") + "\n"), std::string::npos);
+  EXPECT_FALSE(exists(cutNear));
+
+  mkdirs({"f"});
+  const std::string far = deepChain(at("f"), 1100);
+  const std::string cutFar = far.substr(0, 1023);
+  const std::map<std::string, std::optional<std::string>> farHome{{"KELHOME", far}};
+  fs::create_directory(cutFar);
+  // The home is not scanned: none of its lines could be written.
+  r = kel({"-s"}, "", at("work"), farHome);
+  EXPECT_NE(r.err.find("Kel: error: " + far + " is longer than 1023 characters, not used.\n"),
+            std::string::npos);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(exists(cutFar + "/treedata.kel"));
+  // With no name, kel goes home: the home itself, not the directory its cut path names.
+  r = kel({}, "", at("work"), farHome);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(wentTo(), far);
+  EXPECT_FALSE(exists(cutFar + "/stack.kel"));
+  EXPECT_TRUE(exists(far + "/stack.kel"));
+}
+
 TEST_F(Dirs, WildcardCharactersInANameStandForThemselves) {
   const std::string lookAlikes =
       at("w/aXb") + "\n" + at("w/a") + "\n" + at("w/x") + "\n" + at("w/ab") + "\n";
